@@ -1,0 +1,30 @@
+// How a web view reads its pages: from a scheme of its own that serves the files of one folder,
+// its read access, and of nothing outside it.
+//
+// The served URL of a file is the file URL with the scheme replaced, so that relative references
+// in a page resolve as they do between files. Each request's path is decoded and resolved
+// (symbolic links included) before it is checked against the folder, itself resolved.
+#pragma once
+
+#include <optional>
+#include <string>
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace WebResources {
+
+// Readies `view` to be served: the scheme on its web context, and a content filter that keeps
+// its pages from reading file URLs directly. Call once, before the view loads anything.
+void prepare(WebKitWebView* view);
+
+// Confines what `view` reads to `path` (absolute): a folder and everything below it, or one file.
+void setReadAccess(WebKitWebView* view, const std::string& path);
+
+// The served URL of the file URL `fileURL` (query and fragment kept), or nothing when it is not
+// a file URL.
+std::optional<std::string> servedURL(const std::string& fileURL);
+
+// The file URL behind a served URL; any other URL is returned unchanged.
+std::string fileURL(const std::string& url);
+
+}  // namespace WebResources

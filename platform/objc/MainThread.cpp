@@ -1,0 +1,5 @@
+#include "objc/MainThread.h"
+
+#include <unistd.h>
+
+bool isMainThread() { return gettid() == getpid(); }

@@ -1,0 +1,4 @@
+// Which thread is the main one: the thread that runs `main`, where the event loop runs.
+#pragma once
+
+bool isMainThread();

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds Brindlo and runs it. Needs a display (DISPLAY or WAYLAND_DISPLAY).
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-dependencies.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target Brindlo
+exec build/Brindlo.app/Contents/MacOS/Brindlo

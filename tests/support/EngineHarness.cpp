@@ -1,0 +1,75 @@
+#include "EngineHarness.h"
+
+#include "Dispatch/MainQueue.h"
+#include "objc/AutoreleasePool.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <memory>
+
+namespace engine {
+
+namespace {
+constexpr Method kRecorderMethods[] = {
+    publish<&NavigationRecorder::webViewDidFinishNavigation>("webView:didFinishNavigation:")};
+}
+
+constinit const ClassDescription NavigationRecorder::description{"NavigationRecorder", &NSObject::description,
+                                                                 kRecorderMethods, {}, nullptr};
+
+void NavigationRecorder::webViewDidFinishNavigation(WKWebView*, WKNavigation*) { ++finished; }
+
+void start() {
+    static bool started = [] {
+        if (!gtk_init_check()) return false;
+        MainQueue::attachToMainContext();
+        return true;
+    }();
+    ASSERT_TRUE(started) << "these tests need a display: run them under xvfb-run";
+}
+
+bool runUntil(const std::function<bool()>& done, double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        AutoreleasePool pool;
+        g_main_context_iteration(nullptr, FALSE);
+        if (!g_main_context_pending(nullptr)) g_usleep(1000);
+    }
+    return true;
+}
+
+void runFor(double seconds) {
+    runUntil([] { return false; }, seconds);
+}
+
+ShownWebView showWebView() {
+    ShownWebView shown;
+    shown.webView = makeObject<WKWebView>();
+    shown.webView->initWithCoder(nullptr);
+    shown.window = makeObject<NSWindow>("test", 480, 360);
+    gtk_window_set_child(shown.window->gtkWindow(), shown.webView->widget());
+    gtk_window_present(shown.window->gtkWindow());
+    return shown;
+}
+
+std::string evaluate(WKWebView* webView, const std::string& expression) {
+    struct Answer {
+        bool arrived = false;
+        std::string text;
+    };
+    auto answer = std::make_shared<Answer>();  // shared: a late answer must find it alive
+    auto script = NSString::withUTF8("JSON.stringify((() => (" + expression + "))())");
+    webView->evaluateJavaScriptCompletionHandler(script.get(), [answer](NSObject* value, NSError* error) {
+        answer->arrived = true;
+        if (auto* text = dynamic_cast<NSString*>(value)) answer->text = text->UTF8String();
+        else if (error) answer->text = "error: " + error->localizedDescription();
+        else answer->text = "undefined";
+    });
+    if (!runUntil([&] { return answer->arrived; })) return "error: no answer";
+    return answer->text;
+}
+
+}  // namespace engine

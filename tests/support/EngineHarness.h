@@ -1,0 +1,43 @@
+// Running the real engine inside a test: GTK on the test's main thread (under Xvfb), the main
+// queue drained by the same loop the application uses, web views in real windows.
+#pragma once
+
+#include <AppKit/AppKit.h>
+#include <WebKit/WebKit.h>
+
+#include <functional>
+#include <string>
+
+namespace engine {
+
+// Initialises GTK and hooks the main queue into the main loop, once. Fails the test when there is
+// no display.
+void start();
+
+// Turns the main loop (one autorelease pool per turn) until `done` holds or `seconds` pass;
+// returns whether `done` held.
+bool runUntil(const std::function<bool()>& done, double seconds = 15);
+
+// Turns the main loop for `seconds`, for checks that something does not happen.
+void runFor(double seconds);
+
+// A web view shown in a window of its own.
+struct ShownWebView {
+    Strong<WKWebView> webView;
+    Strong<NSWindow> window;
+};
+ShownWebView showWebView();
+
+// Evaluates `expression` in the page and returns JSON.stringify of its value, or "error: …".
+std::string evaluate(WKWebView* webView, const std::string& expression);
+
+// Records the navigations that finish, for tests that wait for a load.
+class NavigationRecorder : public NSObject, public WKNavigationDelegate {
+public:
+    static const ClassDescription description;
+    const ClassDescription& objectClass() const override { return description; }
+    void webViewDidFinishNavigation(WKWebView* webView, WKNavigation* navigation) override;
+    int finished = 0;
+};
+
+}  // namespace engine

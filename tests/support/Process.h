@@ -1,0 +1,51 @@
+// Running the built bundle as a separate process, the way a person starts it, and reading what
+// happened from its exit status, its standard error and the stand-in's trace.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace process {
+
+// The bundle's program, as the build laid it out.
+std::string bundleProgram();
+
+class Child {
+public:
+    // Starts `program` with `arguments` and, on top of this process's environment, `environment`
+    // (a value of nullopt removes the variable). STANDIN_TRACE points to a fresh trace file.
+    Child(const std::string& program, const std::vector<std::string>& arguments = {},
+          const std::map<std::string, std::optional<std::string>>& environment = {});
+    ~Child();  // kills the process if it is still running
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    int pid() const { return pid_; }
+
+    // The exit status once the process has ended within `timeout`; nothing if it still runs.
+    // A process killed by a signal reports 128 + the signal.
+    std::optional<int> wait(std::chrono::milliseconds timeout);
+
+    // Waits until the trace has a line starting with `prefix`; returns whether it appeared.
+    bool waitForTrace(const std::string& prefix, std::chrono::milliseconds timeout);
+    std::vector<std::string> traceLines() const;
+    std::string standardError() const;
+
+    const std::string& tracePath() const { return tracePath_; }
+
+private:
+    int pid_ = -1;
+    std::optional<int> status_;
+    std::string folder_;
+    std::string tracePath_;
+    std::string stderrPath_;
+};
+
+// Sends the window of process `pid` the request that a window manager sends when the user
+// presses its close button (WM_DELETE_WINDOW). Returns whether a window was found.
+bool requestWindowClose(int pid, std::chrono::milliseconds timeout);
+
+}  // namespace process
