@@ -127,9 +127,12 @@ Window findWindowOf(Display* display, Window parent, int pid, Atom pidAtom, Atom
         if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
                                &after, &data) == Success &&
             data && items == 1 && static_cast<int>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+            // The shown window: GTK also gives its unmapped group leader the process's id.
+            XWindowAttributes attributes;
             Atom* protocols = nullptr;
             int protocolCount = 0;
-            if (XGetWMProtocols(display, children[i], &protocols, &protocolCount)) {
+            if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+                XGetWMProtocols(display, children[i], &protocols, &protocolCount)) {
                 found = children[i];
                 XFree(protocols);
             }
