@@ -37,6 +37,10 @@ id NSViewController::initWithCoder(NSCoder* coder) {
     return this;
 }
 
+void NSViewController::viewDidLoad() {
+    if (viewDidLoadObserver) viewDidLoadObserver(this);
+}
+
 void NSViewController::loadView() {
     if (decodedView_) {
         view_ = std::move(decodedView_);

@@ -21,7 +21,11 @@ public:
     NSView* view();
     BOOL isViewLoaded() const { return viewLoaded_; }
     virtual void loadView();
-    virtual void viewDidLoad() {}
+    virtual void viewDidLoad();
+
+    // Told of every viewDidLoad that reaches this class, so that tests can see a subclass call
+    // it. Null unless a test sets it.
+    static inline void (*viewDidLoadObserver)(NSViewController*) = nullptr;
 
     NSString* nibName() const { return nibName_.get(); }
     NSBundle* nibBundle() const { return nibBundle_.get(); }

@@ -69,7 +69,17 @@ std::optional<Settings> readSettings(std::string* problem) {
     return settings;
 }
 
+namespace {
+const Settings*& replacementSettings() {
+    static const Settings* replacement = nullptr;
+    return replacement;
+}
+}  // namespace
+
+void replaceSettings(const Settings* replacement) { replacementSettings() = replacement; }
+
 const Settings& settings() {
+    if (const Settings* replacement = replacementSettings()) return *replacement;
     static const Settings* current = [] {
         std::string problem;
         auto read = readSettings(&problem);

@@ -29,6 +29,10 @@ std::optional<Settings> readSettings(std::string* problem);
 // happens before anything shows.
 const Settings& settings();
 
+// Puts `replacement` in the place of the settings read from the environment (for tests that try
+// several in one process); null restores them. Call it on the main thread, between uses.
+void replaceSettings(const Settings* replacement);
+
 // Parses "13", "12.6" or "13.0.0".
 std::optional<NSOperatingSystemVersion> parseVersion(const std::string& text);
 

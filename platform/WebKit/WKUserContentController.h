@@ -26,7 +26,7 @@ public:
     ~WKUserContentController() override;
 
     // The controller holds its handler (a retained reference) until the handler is removed.
-    void addScriptMessageHandlerName(WKScriptMessageHandler* handler, NSString* name);
+    virtual void addScriptMessageHandlerName(WKScriptMessageHandler* handler, NSString* name);
     void removeScriptMessageHandlerForName(NSString* name);
 
     WebKitUserContentManager* manager() const { return manager_; }

@@ -40,20 +40,20 @@ public:
     id initWithCoder(NSCoder* coder) override;
     id initWithFrameConfiguration(WKWebViewConfiguration* configuration);
 
-    WKWebViewConfiguration* configuration() const { return configuration_.get(); }
+    virtual WKWebViewConfiguration* configuration() const { return configuration_.get(); }
 
     // Not retained, as on the platform; reads null once the delegate has gone.
-    void setNavigationDelegate(WKNavigationDelegate* delegate);
+    virtual void setNavigationDelegate(WKNavigationDelegate* delegate);
     WKNavigationDelegate* navigationDelegate() const { return navigationDelegate_.get(); }
 
     // Loads the file `URL` with read access to `readAccessURL` (a folder, or the file itself) and
     // below. Returns the navigation, autoreleased, or null when `URL` lies outside that scope.
-    WKNavigation* loadFileURLAllowingReadAccessToURL(NSURL* URL, NSURL* readAccessURL);
+    virtual WKNavigation* loadFileURLAllowingReadAccessToURL(NSURL* URL, NSURL* readAccessURL);
     WKNavigation* reload();
 
     // Runs `script` in the page; the handler, when given, gets the value as Foundation objects or
     // the error, on the main thread.
-    void evaluateJavaScriptCompletionHandler(NSString* script, Block<void(NSObject*, NSError*)> completionHandler);
+    virtual void evaluateJavaScriptCompletionHandler(NSString* script, Block<void(NSObject*, NSError*)> completionHandler);
 
     // The file URL of the document shown, or null.
     NSURL* URL() const;

@@ -6,7 +6,7 @@ class WKWebViewConfiguration : public NSObject {
 public:
     WKWebViewConfiguration() : userContentController_(makeObject<WKUserContentController>()) {}
     // The controller of the web view that was made with this configuration.
-    WKUserContentController* userContentController() const { return userContentController_.get(); }
+    virtual WKUserContentController* userContentController() const { return userContentController_.get(); }
 
 private:
     Strong<WKUserContentController> userContentController_;

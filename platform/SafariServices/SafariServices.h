@@ -1,0 +1,6 @@
+// The stand-in's SafariServices.
+#pragma once
+
+#include "SafariServices/SFSafariApplication.h"
+#include "SafariServices/SFSafariExtensionManager.h"
+#include "SafariServices/SFSafariExtensionState.h"
