@@ -59,6 +59,10 @@ namespace MainQueue {
 
 void attachToMainContext() {
     DispatchQueue& queue = mainQueue();
+    {
+        std::lock_guard lock(queue.mutex);
+        if (queue.context) return;
+    }
     GSource* source = g_source_new(&mainQueueSourceFuncs, sizeof(GSource));
     g_source_set_name(source, "main dispatch queue");
     g_source_attach(source, nullptr);

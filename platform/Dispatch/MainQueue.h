@@ -5,7 +5,7 @@
 
 namespace MainQueue {
 
-// Hooks the queue into the default GLib main context: it then drains on the main loop.
+// Hooks the queue into the default GLib main context, once: it then drains on the main loop.
 void attachToMainContext();
 
 // Runs the blocks submitted so far, each inside its own autorelease pool, and returns how many
