@@ -144,22 +144,30 @@ Window findWindowOf(Display* display, Window parent, int pid, Atom pidAtom, Atom
     return found;
 }
 
+// The shown window of process `pid`, waiting up to `timeout` for it to appear; 0 if none does.
+Window shownWindow(Display* display, int pid, std::chrono::milliseconds timeout) {
+    Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Atom protocolsAtom = XInternAtom(display, "WM_PROTOCOLS", False);
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    Window window = 0;
+    while (!(window = findWindowOf(display, DefaultRootWindow(display), pid, pidAtom, protocolsAtom))) {
+        if (std::chrono::steady_clock::now() > deadline) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return window;
+}
+
 }  // namespace
 
 bool requestWindowClose(int pid, std::chrono::milliseconds timeout) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
-    Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     Atom protocolsAtom = XInternAtom(display, "WM_PROTOCOLS", False);
     Atom deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    Window window = 0;
-    while (!(window = findWindowOf(display, DefaultRootWindow(display), pid, pidAtom, protocolsAtom))) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            XCloseDisplay(display);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Window window = shownWindow(display, pid, timeout);
+    if (!window) {
+        XCloseDisplay(display);
+        return false;
     }
     XEvent event;
     std::memset(&event, 0, sizeof event);
@@ -173,6 +181,35 @@ bool requestWindowClose(int pid, std::chrono::milliseconds timeout) {
     XFlush(display);
     XCloseDisplay(display);
     return true;
+}
+
+
+namespace {
+
+Window shownWindowOf(int pid, std::chrono::milliseconds timeout) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 0;
+    Window window = shownWindow(display, pid, timeout);
+    XCloseDisplay(display);
+    return window;
+}
+
+}  // namespace
+
+bool screenshotWindow(int pid, const std::string& path, std::chrono::milliseconds timeout) {
+    Window window = shownWindowOf(pid, timeout);
+    if (!window) return false;
+    std::string command = "import -window " + std::to_string(window) + " '" + path + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+bool typeKeys(int pid, const std::vector<std::string>& keys, std::chrono::milliseconds timeout) {
+    Window window = shownWindowOf(pid, timeout);
+    if (!window) return false;
+    // xdotool types through the XTEST extension: real key events, as from a keyboard.
+    std::string command = "xdotool windowfocus --sync " + std::to_string(window) + " key --delay 50";
+    for (const auto& key : keys) command += " " + key;
+    return std::system(command.c_str()) == 0;
 }
 
 }  // namespace process

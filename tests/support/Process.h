@@ -48,4 +48,12 @@ private:
 // presses its close button (WM_DELETE_WINDOW). Returns whether a window was found.
 bool requestWindowClose(int pid, std::chrono::milliseconds timeout);
 
+// Saves a picture of the shown window of process `pid` as the PNG file `path`. Returns whether
+// it could.
+bool screenshotWindow(int pid, const std::string& path, std::chrono::milliseconds timeout);
+
+// Gives the shown window of process `pid` the keyboard focus and types `keys` (xdotool key
+// names, such as "Tab" or "Return") with real key events. Returns whether it could.
+bool typeKeys(int pid, const std::vector<std::string>& keys, std::chrono::milliseconds timeout);
+
 }  // namespace process
