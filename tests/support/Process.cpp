@@ -110,6 +110,13 @@ bool Child::waitForTrace(const std::string& prefix, std::chrono::milliseconds ti
     }
 }
 
+std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const auto& line : lines)
+        if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    return found;
+}
+
 std::string Child::standardError() const { return readFile(stderrPath_); }
 
 namespace {
@@ -144,8 +151,13 @@ Window findWindowOf(Display* display, Window parent, int pid, Atom pidAtom, Atom
     return found;
 }
 
+// Other programs' windows come and go while the tree is walked: an error about a window that has
+// just gone is no error here.
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
 // The shown window of process `pid`, waiting up to `timeout` for it to appear; 0 if none does.
 Window shownWindow(Display* display, int pid, std::chrono::milliseconds timeout) {
+    XSetErrorHandler(ignoreXErrors);
     Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     Atom protocolsAtom = XInternAtom(display, "WM_PROTOCOLS", False);
     auto deadline = std::chrono::steady_clock::now() + timeout;

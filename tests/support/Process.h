@@ -44,6 +44,9 @@ private:
     std::string stderrPath_;
 };
 
+// The lines of `lines` that start with `prefix`.
+std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines, const std::string& prefix);
+
 // Sends the window of process `pid` the request that a window manager sends when the user
 // presses its close button (WM_DELETE_WINDOW). Returns whether a window was found.
 bool requestWindowClose(int pid, std::chrono::milliseconds timeout);
