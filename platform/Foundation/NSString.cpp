@@ -3,11 +3,29 @@
 #include <glib.h>
 
 Strong<NSString> NSString::withUTF8(std::string_view text) {
-    glong length = 0;
-    gunichar2* units = g_utf8_to_utf16(text.data(), static_cast<glong>(text.size()), nullptr, &length, nullptr);
-    if (!units) return nullptr;
-    std::u16string characters(reinterpret_cast<const char16_t*>(units), static_cast<std::size_t>(length));
-    g_free(units);
+    // Decoded by hand: GLib's converters stop at an embedded NUL, which is text like any other.
+    std::u16string characters;
+    characters.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return nullptr;
+        char32_t c = length == 1 ? byte : byte & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return nullptr;
+            c = (c << 6) | (next & 0x3F);
+        }
+        constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return nullptr;  // overlong or not a scalar
+        if (c >= 0x10000) {
+            characters += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            characters += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            characters += static_cast<char16_t>(c);
+        }
+        i += length;
+    }
     return withCharacters(std::move(characters));
 }
 
