@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Brindlo and runs every test: the normal build with all its tests (those that need a
 # display run under Xvfb when there is none), then the unit tests built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and with ThreadSanitizer.
+# UndefinedBehaviorSanitizer (with the late answers in the real engine), and with ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-dependencies.sh
@@ -25,5 +25,5 @@ for sanitizer in address thread; do
   ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   TSAN_OPTIONS=halt_on_error=1 \
-    ctest --test-dir "build-${sanitizer}" --output-on-failure -j4
+    with_display ctest --test-dir "build-${sanitizer}" --output-on-failure -j4
 done

@@ -2,9 +2,11 @@
 
 #include <webkit/webkit.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace WebResources {
 
@@ -12,7 +14,10 @@ namespace {
 
 constexpr std::string_view kScheme = "brindlo-file";
 constexpr std::string_view kFileScheme = "file";
-constexpr char kScopeKey[] = "brindlo-read-access";
+constexpr char kScopeKey[] = "brindlo-read-access";       // on a web view: its canonical scope
+constexpr char kRegisteredKey[] = "brindlo-file-scheme";  // on a web context: the scheme is served
+
+// Checking a request against the read access
 
 // The canonical path of `path`: absolute, symbolic links resolved; empty when it does not exist.
 std::string canonical(const std::string& path) {
@@ -21,24 +26,54 @@ std::string canonical(const std::string& path) {
     return resolved;
 }
 
+// Whether the canonical `path` is the canonical `scope` or lies below it. The prefix ends with a
+// slash, so that a sibling whose name starts with the scope's name is not taken for part of it.
 bool within(const std::string& path, const std::string& scope) {
+    if (scope.empty()) return false;
     if (path == scope) return true;
     std::string folder = scope.back() == '/' ? scope : scope + "/";
     return path.compare(0, folder.size(), folder) == 0;
 }
 
+// The file path a served URL names, decoded; empty when it names none. GLib refuses an encoded
+// slash or NUL, so "..%2f" cannot hide a parent step from the canonical check. A host, if any, is
+// ignored: only the path is ever read.
+std::string requestedPath(const std::string& url) {
+    std::string file = fileURL(url);
+    gchar* path = g_filename_from_uri(file.substr(0, file.find_first_of("?#")).c_str(), nullptr, nullptr);
+    std::string result = path ? path : "";
+    g_free(path);
+    return result;
+}
+
+// The lower-case extension of the file `path` names, dot included, or nothing.
+std::string extensionOf(const std::string& path) {
+    std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return {};
+    std::string extension = path.substr(dot);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
 const char* mimeTypeFor(const std::string& path) {
-    auto endsWith = [&](std::string_view suffix) {
-        return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+    struct Type {
+        std::string_view extension;
+        const char* mimeType;
     };
-    if (endsWith(".html") || endsWith(".htm")) return "text/html";
-    if (endsWith(".js") || endsWith(".mjs")) return "text/javascript";
-    if (endsWith(".css")) return "text/css";
-    if (endsWith(".svg")) return "image/svg+xml";
-    if (endsWith(".png")) return "image/png";
-    if (endsWith(".json")) return "application/json";
+    static constexpr Type kTypes[] = {
+        {".html", "text/html"},       {".htm", "text/html"},       {".js", "text/javascript"},
+        {".mjs", "text/javascript"},  {".css", "text/css"},        {".json", "application/json"},
+        {".txt", "text/plain"},       {".svg", "image/svg+xml"},   {".png", "image/png"},
+        {".jpg", "image/jpeg"},       {".jpeg", "image/jpeg"},     {".gif", "image/gif"},
+        {".webp", "image/webp"},      {".ico", "image/x-icon"},    {".woff2", "font/woff2"},
+    };
+    std::string extension = extensionOf(path);
+    for (const Type& type : kTypes)
+        if (extension == type.extension) return type.mimeType;
     return "application/octet-stream";
 }
+
+// Serving
 
 void fail(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* message) {
     GError* error = g_error_new_literal(G_IO_ERROR, code, message);
@@ -46,19 +81,16 @@ void fail(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* messag
     g_error_free(error);
 }
 
-void serve(WebKitURISchemeRequest* request, gpointer) {
-    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    auto* scope = view ? static_cast<std::string*>(g_object_get_data(G_OBJECT(view), kScopeKey)) : nullptr;
-    std::string file = fileURL(webkit_uri_scheme_request_get_uri(request));
-    gchar* path = g_filename_from_uri(file.substr(0, file.find_first_of("?#")).c_str(), nullptr, nullptr);
-    std::string resolved = path ? canonical(path) : std::string();
-    g_free(path);
-    if (!scope || resolved.empty()) return fail(request, G_IO_ERROR_NOT_FOUND, "no such file");
-    if (!within(resolved, *scope)) return fail(request, G_IO_ERROR_PERMISSION_DENIED, "outside the read access");
-    GFile* target = g_file_new_for_path(resolved.c_str());
+// Answers `request` with its file when the file lies within `scope`, with an error otherwise.
+void respond(WebKitURISchemeRequest* request, const std::string& scope) {
+    std::string path = requestedPath(webkit_uri_scheme_request_get_uri(request));
+    std::string resolved = path.empty() ? std::string() : canonical(path);
+    if (resolved.empty()) return fail(request, G_IO_ERROR_NOT_FOUND, "no such file");
+    if (!within(resolved, scope)) return fail(request, G_IO_ERROR_PERMISSION_DENIED, "outside the read access");
+    GFile* file = g_file_new_for_path(resolved.c_str());
     GError* error = nullptr;
-    GFileInputStream* stream = g_file_read(target, nullptr, &error);
-    g_object_unref(target);
+    GFileInputStream* stream = g_file_read(file, nullptr, &error);
+    g_object_unref(file);
     if (!stream) {
         webkit_uri_scheme_request_finish_error(request, error);
         g_error_free(error);
@@ -68,23 +100,117 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
     g_object_unref(stream);
 }
 
+// The content filter that keeps every file URL out of the view: scripts, images, styles, frames,
+// fetches and navigations alike. The engine refuses file URLs to a page of a scheme that is not
+// local already, but the filter holds where that rule does not (a file URL loaded into the view
+// itself) and does not depend on it: a file URL, once let through, is read by the network
+// process, which the sandbox does not confine.
+
+constexpr char kFilterIdentifier[] = "brindlo-no-file-urls";
+constexpr char kFilterRules[] = R"([{"trigger": {"url-filter": "^file:"}, "action": {"type": "block"}}])";
+
+struct HeldRequest {
+    WebKitURISchemeRequest* request;  // referenced
+    std::string scope;
+};
+
+// The filter is compiled once per process, and that takes a moment. Until it is ready, the content
+// managers that need it and the requests of their views wait here, so that no page is served to a
+// view that does not have the filter yet.
+struct FileURLFilter {
+    enum class State { notStarted, compiling, ready, failed } state = State::notStarted;
+    WebKitUserContentFilter* filter = nullptr;                // referenced, once ready
+    std::vector<WebKitUserContentManager*> waitingManagers;   // referenced
+    std::vector<HeldRequest> heldRequests;
+};
+
+FileURLFilter& fileURLFilter() {
+    static FileURLFilter* filter = new FileURLFilter;  // never torn down: views may use it until exit
+    return *filter;
+}
+
+void filterCompiled(GObject* store, GAsyncResult* result, gpointer) {
+    FileURLFilter& state = fileURLFilter();
+    GError* error = nullptr;
+    state.filter = webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
+    g_object_unref(store);
+    if (state.filter) {
+        state.state = FileURLFilter::State::ready;
+    } else {
+        // Without the filter no page is served: reading nothing is the safe way to fail.
+        g_warning("the web view cannot keep its pages from file URLs: %s", error ? error->message : "no filter");
+        state.state = FileURLFilter::State::failed;
+    }
+    if (error) g_error_free(error);
+    for (WebKitUserContentManager* manager : state.waitingManagers) {
+        if (state.filter) webkit_user_content_manager_add_filter(manager, state.filter);
+        g_object_unref(manager);
+    }
+    state.waitingManagers.clear();
+    std::vector<HeldRequest> held = std::move(state.heldRequests);
+    state.heldRequests.clear();
+    for (HeldRequest& each : held) {
+        if (state.filter) respond(each.request, each.scope);
+        else fail(each.request, G_IO_ERROR_PERMISSION_DENIED, "file URLs cannot be kept from the page");
+        g_object_unref(each.request);
+    }
+}
+
+// The store keeps the compiled filter in the user's cache folder, under one name that each
+// process compiles over again: nothing accumulates, and no process reuses a stale compilation.
+void startCompiling(FileURLFilter& state) {
+    state.state = FileURLFilter::State::compiling;
+    gchar* folder = g_build_filename(g_get_user_cache_dir(), "brindlo", "content-filters", nullptr);
+    WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(folder);
+    g_free(folder);
+    GBytes* rules = g_bytes_new_static(kFilterRules, sizeof kFilterRules - 1);
+    webkit_user_content_filter_store_save(store, kFilterIdentifier, rules, nullptr, filterCompiled, nullptr);
+    g_bytes_unref(rules);
+}
+
+void giveFileURLFilter(WebKitUserContentManager* manager) {
+    FileURLFilter& state = fileURLFilter();
+    if (state.state == FileURLFilter::State::ready) return webkit_user_content_manager_add_filter(manager, state.filter);
+    if (state.state == FileURLFilter::State::failed) return;
+    state.waitingManagers.push_back(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager)));
+    if (state.state == FileURLFilter::State::notStarted) startCompiling(state);
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer) {
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    auto* scope = view ? static_cast<std::string*>(g_object_get_data(G_OBJECT(view), kScopeKey)) : nullptr;
+    if (!scope) return fail(request, G_IO_ERROR_PERMISSION_DENIED, "no read access");
+    FileURLFilter& state = fileURLFilter();
+    switch (state.state) {
+    case FileURLFilter::State::ready:
+        return respond(request, *scope);
+    case FileURLFilter::State::compiling:
+        state.heldRequests.push_back({WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), *scope});
+        return;
+    case FileURLFilter::State::notStarted:  // not reached: a view is prepared before it loads
+    case FileURLFilter::State::failed:
+        return fail(request, G_IO_ERROR_PERMISSION_DENIED, "file URLs cannot be kept from the page");
+    }
+}
+
 }  // namespace
 
 void prepare(WebKitWebView* view) {
     WebKitWebContext* context = webkit_web_view_get_context(view);
-    if (!g_object_get_data(G_OBJECT(context), kScopeKey)) {
-        g_object_set_data(G_OBJECT(context), kScopeKey, GINT_TO_POINTER(1));
+    if (!g_object_get_data(G_OBJECT(context), kRegisteredKey)) {
+        g_object_set_data(G_OBJECT(context), kRegisteredKey, GINT_TO_POINTER(1));
         std::string scheme(kScheme);
         webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, nullptr, nullptr);
+        // Secure and CORS-enabled, so that a page may fetch() the files of its own folder.
         WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
         webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
     }
+    giveFileURLFilter(webkit_web_view_get_user_content_manager(view));
 }
 
 void setReadAccess(WebKitWebView* view, const std::string& path) {
-    std::string resolved = canonical(path);
-    g_object_set_data_full(G_OBJECT(view), kScopeKey, new std::string(resolved),
+    g_object_set_data_full(G_OBJECT(view), kScopeKey, new std::string(canonical(path)),
                            [](gpointer data) { delete static_cast<std::string*>(data); });
 }
 

@@ -14,10 +14,13 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace WebResources {
 
 // Readies `view` to be served: the scheme on its web context, and a content filter that keeps
-// its pages from reading file URLs directly. Call once, before the view loads anything.
+// file URLs out of the view. The filter is compiled once per process, in the background; until
+// it is in the view's content manager, the view's requests wait. Call once, before the view loads
+// anything.
 void prepare(WebKitWebView* view);
 
 // Confines what `view` reads to `path` (absolute): a folder and everything below it, or one file.
+// A `path` that does not exist lets the view read nothing.
 void setReadAccess(WebKitWebView* view, const std::string& path);
 
 // The served URL of the file URL `fileURL` (query and fragment kept), or nothing when it is not
