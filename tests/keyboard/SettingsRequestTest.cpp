@@ -25,8 +25,10 @@ TEST_P(SettingsRequest, TheKeyboardOpensTheSettingsAndBrindloQuitsOnceAnswered) 
 
 INSTANTIATE_TEST_SUITE_P(Keyboard, SettingsRequest, testing::Values("ok", "error"));
 
-TEST(Keyboard, WithoutAnAnswerToTheSettingsRequestBrindloStaysOpenUntilItsWindowCloses) {
-    process::Child brindlo(process::bundleProgram(), {}, Environment{{"STANDIN_SHOW_PREFERENCES", "silent"}});
+// Services that never answer: the window still takes the keyboard, and closing it ends Brindlo.
+TEST(Keyboard, WithoutAnyAnswerBrindloStaysResponsiveAndOpenUntilItsWindowCloses) {
+    process::Child brindlo(process::bundleProgram(), {},
+                           Environment{{"STANDIN_EXTENSION_STATE", "silent"}, {"STANDIN_SHOW_PREFERENCES", "silent"}});
     ASSERT_TRUE(brindlo.waitForTrace("navigation-finished ", 30s)) << brindlo.standardError();
     ASSERT_TRUE(process::typeKeys(brindlo.pid(), {"Tab", "space"}, 10s));
     ASSERT_TRUE(brindlo.waitForTrace("show-preferences ", 10s));
