@@ -60,6 +60,8 @@ struct Shown {
     const char* wording;
 };
 
+void PrintTo(const Shown& shown, std::ostream* out) { *out << shown.state; }
+
 class PageShows : public AppRoad, public testing::WithParamInterface<Shown> {};
 
 TEST_P(PageShows, TheStateOfTheAnswer) {

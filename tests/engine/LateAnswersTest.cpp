@@ -1,6 +1,7 @@
 // Answers of the browser's services that arrive after the view controller and its window have
 // gone, in the real engine: they still reach the web view they hold, and nothing breaks. The
 // AddressSanitizer build runs this file too.
+#include "CountingWebView.h"
 #include "Doubles.h"
 #include "EngineHarness.h"
 
@@ -9,20 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Counts the scripts it is asked to evaluate, into a count that outlives it, and still evaluates
-// them.
-class CountingWebView : public WKWebView {
-public:
-    explicit CountingWebView(int* evaluations) : evaluations_(evaluations) {}
-    void evaluateJavaScriptCompletionHandler(NSString* script, Block<void(NSObject*, NSError*)> handler) override {
-        ++*evaluations_;
-        WKWebView::evaluateJavaScriptCompletionHandler(script, std::move(handler));
-    }
-
-private:
-    int* evaluations_;
-};
 
 class LateAnswers : public testing::Test {
 protected:

@@ -1,5 +1,6 @@
 // A thousand reloads of the real page, the answers coming from several threads in random order
 // and after random delays: each accepted answer gives exactly one evaluation in the web view.
+#include "CountingWebView.h"
 #include "Doubles.h"
 #include "EngineHarness.h"
 #include "RandomAnswers.h"
@@ -8,15 +9,6 @@
 
 namespace {
 
-class CountingWebView : public WKWebView {
-public:
-    void evaluateJavaScriptCompletionHandler(NSString* script, Block<void(NSObject*, NSError*)> handler) override {
-        ++evaluations;
-        WKWebView::evaluateJavaScriptCompletionHandler(script, std::move(handler));
-    }
-    int evaluations = 0;
-};
-
 TEST(ReloadStorm, EachAcceptedAnswerGivesOneEvaluation) {
     engine::start();
     AutoreleasePool pool;
@@ -24,7 +16,8 @@ TEST(ReloadStorm, EachAcceptedAnswerGivesOneEvaluation) {
     NSBundle::replaceMainBundle(bundle.get());
     {
         RandomAnswers services;
-        auto webView = makeObject<CountingWebView>();
+        int evaluations = 0;
+        auto webView = makeObject<CountingWebView>(&evaluations);
         webView->initWithCoder(nullptr);
         auto controller = makeViewController();
         controller->setWebView(webView.get());
@@ -39,9 +32,9 @@ TEST(ReloadStorm, EachAcceptedAnswerGivesOneEvaluation) {
         }
         ASSERT_TRUE(services.waitUntilAllAnswered(std::chrono::seconds(30)));
         int accepted = services.answered(RandomAnswers::Answer::enabled) + services.answered(RandomAnswers::Answer::disabled);
-        EXPECT_TRUE(engine::runUntil([&] { return webView->evaluations >= accepted; }, 20));
+        EXPECT_TRUE(engine::runUntil([&] { return evaluations >= accepted; }, 20));
         engine::runFor(0.3);
-        EXPECT_EQ(webView->evaluations, accepted);
+        EXPECT_EQ(evaluations, accepted);
         EXPECT_GT(accepted, kLoads / 2) << "about two answers in three carry a state";
         webView->configuration()->userContentController()->removeScriptMessageHandlerForName(
             NSString::withUTF8("controller").get());

@@ -41,6 +41,8 @@ struct BrokenBundle {
     const char* problem;  // words the error must contain
 };
 
+void PrintTo(const BrokenBundle& broken, std::ostream* out) { *out << broken.name; }
+
 void removeInfoPlist(const BundleCopy& bundle) { std::filesystem::remove(bundle.infoPlist()); }
 void malformedInfoPlist(const BundleCopy& bundle) { bundle.write(bundle.infoPlist(), "<plist><dict><key>"); }
 void removeLayout(const BundleCopy& bundle) { std::filesystem::remove(bundle.resources() / "MainWindow.layout"); }

@@ -19,6 +19,8 @@ struct StateCase {
     const char* evaluated;  // empty: nothing is evaluated
 };
 
+void PrintTo(const StateCase& c, std::ostream* out) { *out << c.state << " on " << c.version; }
+
 class StateReachesThePage : public testing::TestWithParam<StateCase> {};
 
 TEST_P(StateReachesThePage, AsTheStandInAnswers) {

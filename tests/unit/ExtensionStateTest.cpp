@@ -67,6 +67,11 @@ struct Answer {
     const char* call;
 };
 
+void PrintTo(const Answer& answer, std::ostream* out) {
+    *out << answer.call << " on " << answer.system.majorVersion << "." << answer.system.minorVersion << "."
+         << answer.system.patchVersion;
+}
+
 class ShowCall : public ExtensionState, public testing::WithParamInterface<Answer> {};
 
 TEST_P(ShowCall, IsBuiltFromTheStateAndTheRunningSystem) {

@@ -96,6 +96,8 @@ struct QuitCase {
     bool withError;
 };
 
+void PrintTo(const QuitCase& quit, std::ostream* out) { *out << quit.name; }
+
 class Quit : public MessageHandling, public testing::WithParamInterface<QuitCase> {};
 
 TEST_P(Quit, TheApplicationQuitsFromTheMainQueueOnceTheBrowserHasAnswered) {

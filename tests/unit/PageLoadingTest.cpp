@@ -54,6 +54,8 @@ struct Missing {
     const char* says;
 };
 
+void PrintTo(const Missing& missing, std::ostream* out) { *out << missing.name; }
+
 class MissingPiece : public PageLoading, public testing::WithParamInterface<Missing> {};
 
 TEST_P(MissingPiece, SaysWhichInOneLineAndExits) {
