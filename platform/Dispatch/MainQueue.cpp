@@ -47,12 +47,16 @@ dispatch_queue_t dispatch_get_main_queue() { return &mainQueue(); }
 
 void dispatch_async(dispatch_queue_t queue, dispatch_block_t block) {
     GMainContext* context;
+    bool wasEmpty;
     {
         std::lock_guard lock(queue->mutex);
+        wasEmpty = queue->blocks.empty();
         queue->blocks.push_back(std::move(block));
         context = queue->context;
     }
-    if (context) g_main_context_wakeup(context);
+    // The main loop looks at the queue, under the same lock, before it sleeps: it needs waking
+    // only for the first block of a batch, the others will be drained with it.
+    if (context && wasEmpty) g_main_context_wakeup(context);
 }
 
 namespace MainQueue {

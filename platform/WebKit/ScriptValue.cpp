@@ -4,7 +4,9 @@
 
 #include <jsc/jsc.h>
 
+#include <charconv>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -15,10 +17,8 @@ struct Unref {
 using OwnedValue = std::unique_ptr<JSCValue, Unref>;
 
 // What the conversion asks of the script side, evaluated once per conversion in the value's own
-// context. Strings are read as their UTF-16 code units: the engine's own conversion to UTF-8 drops
-// a lone surrogate, and for a long text the copy of its code units is the faster way too. The
-// objects that enclose the value being converted are kept here, in script, because only script
-// can tell whether two values are one object.
+// context, and only for containers and dates. The objects that enclose the value being converted
+// are kept here, in script, because only script can tell whether two values are one object.
 constexpr char kHelpersScript[] = R"js(
 (() => {
     const enclosing = new Set();
@@ -35,11 +35,6 @@ constexpr char kHelpersScript[] = R"js(
         },
         close(container) { enclosing.delete(container); },
         isDate: (value) => value instanceof Date,
-        codeUnits(text) {
-            const units = new Uint16Array(text.length);
-            for (let i = 0; i < text.length; ++i) units[i] = text.charCodeAt(i);
-            return units;
-        },
     };
 })()
 )js";
@@ -104,11 +99,54 @@ private:
         return nullptr;  // undefined, a function, a symbol
     }
 
-    Strong<NSString> convertString(JSCValue* string) {
-        OwnedValue units(callHelper("codeUnits", string));
-        gsize length = 0;
-        const auto* data = static_cast<const char16_t*>(jsc_value_typed_array_get_data(units.get(), &length));
-        return NSString::withCharacters(data ? std::u16string(data, length) : std::u16string());
+    // Strings are read through their JSON text, which writes every code unit that UTF-8 cannot
+    // carry (a lone surrogate, a NUL, the controls) as an escape: the engine's own conversion to
+    // UTF-8 would drop a lone surrogate and stop at a NUL.
+    static Strong<NSString> convertString(JSCValue* string) {
+        gchar* json = jsc_value_to_json(string, 0);
+        Strong<NSString> text = json ? stringFromJSON(json) : nullptr;
+        g_free(json);
+        return text ? text : NSString::withCharacters({});
+    }
+
+    // The characters of a JSON string literal, such as "a\uD800b".
+    static Strong<NSString> stringFromJSON(std::string_view json) {
+        if (json.size() < 2 || json.front() != '"' || json.back() != '"') return nullptr;
+        json = json.substr(1, json.size() - 2);
+        std::u16string characters;
+        characters.reserve(json.size());
+        while (!json.empty()) {
+            std::size_t escape = json.find('\\');
+            Strong<NSString> run = NSString::withUTF8(json.substr(0, escape));
+            if (!run) return nullptr;
+            characters += run->characters();
+            if (escape == std::string_view::npos) break;
+            if (escape + 1 >= json.size()) return nullptr;
+            char kind = json[escape + 1];
+            std::size_t used = 2;
+            switch (kind) {
+            case '"': case '\\': case '/': characters += static_cast<char16_t>(kind); break;
+            case 'b': characters += u'\b'; break;
+            case 'f': characters += u'\f'; break;
+            case 'n': characters += u'\n'; break;
+            case 'r': characters += u'\r'; break;
+            case 't': characters += u'\t'; break;
+            case 'u': {
+                if (escape + 6 > json.size()) return nullptr;
+                unsigned unit = 0;
+                auto digits = json.substr(escape + 2, 4);
+                auto [end, error] = std::from_chars(digits.data(), digits.data() + 4, unit, 16);
+                if (error != std::errc() || end != digits.data() + 4) return nullptr;
+                characters += static_cast<char16_t>(unit);
+                used = 6;
+                break;
+            }
+            default:
+                return nullptr;
+            }
+            json.remove_prefix(escape + used);
+        }
+        return NSString::withCharacters(std::move(characters));
     }
 
     void convertNextElement(Container& top) {

@@ -19,25 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Keeps every message posted to the handler it is registered as.
-class BodyRecorder : public NSObject, public WKScriptMessageHandler {
-public:
-    static const ClassDescription description;
-    const ClassDescription& objectClass() const override { return description; }
-
-    void userContentControllerDidReceiveScriptMessage(WKUserContentController*, WKScriptMessage* message) override {
-        messages.emplace_back(message);
-    }
-
-    std::vector<Strong<WKScriptMessage>> messages;
-};
-
-constexpr Method kRecorderMethods[] = {publish<&BodyRecorder::userContentControllerDidReceiveScriptMessage>(
-    "userContentController:didReceiveScriptMessage:")};
-constexpr const char* kRecorderProtocols[] = {"WKScriptMessageHandler"};
-
-constinit const ClassDescription BodyRecorder::description{"ScriptMessageBodyRecorder", &NSObject::description,
-                                                           kRecorderMethods, kRecorderProtocols, nullptr};
+using BodyRecorder = engine::MessageRecorder;
 
 // A web view whose handler "bodies" records what a page, written to a folder of its own, posts.
 class ScriptMessageBodyTest : public ::testing::Test {

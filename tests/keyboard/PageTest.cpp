@@ -19,25 +19,7 @@
 
 namespace {
 
-// Keeps every message posted to the handler it is registered as.
-class MessageRecorder : public NSObject, public WKScriptMessageHandler {
-public:
-    static const ClassDescription description;
-    const ClassDescription& objectClass() const override { return description; }
-
-    void userContentControllerDidReceiveScriptMessage(WKUserContentController*, WKScriptMessage* message) override {
-        messages.emplace_back(message);
-    }
-
-    std::vector<Strong<WKScriptMessage>> messages;
-};
-
-constexpr Method kRecorderMethods[] = {publish<&MessageRecorder::userContentControllerDidReceiveScriptMessage>(
-    "userContentController:didReceiveScriptMessage:")};
-constexpr const char* kRecorderProtocols[] = {"WKScriptMessageHandler"};
-
-constinit const ClassDescription MessageRecorder::description{"PageTestMessageRecorder", &NSObject::description,
-                                                              kRecorderMethods, kRecorderProtocols, nullptr};
+using engine::MessageRecorder;
 
 const std::string kResources = BRINDLO_BUNDLE_PATH "/Contents/Resources";
 

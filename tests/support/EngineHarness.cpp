@@ -21,6 +21,17 @@ constinit const ClassDescription NavigationRecorder::description{"NavigationReco
 
 void NavigationRecorder::webViewDidFinishNavigation(WKWebView*, WKNavigation*) { ++finished; }
 
+constexpr Method kMessageRecorderMethods[] = {publish<&MessageRecorder::userContentControllerDidReceiveScriptMessage>(
+    "userContentController:didReceiveScriptMessage:")};
+constexpr const char* kMessageRecorderProtocols[] = {"WKScriptMessageHandler"};
+
+constinit const ClassDescription MessageRecorder::description{"MessageRecorder", &NSObject::description,
+                                                              kMessageRecorderMethods, kMessageRecorderProtocols, nullptr};
+
+void MessageRecorder::userContentControllerDidReceiveScriptMessage(WKUserContentController*, WKScriptMessage* message) {
+    messages.emplace_back(message);
+}
+
 void start() {
     static bool started = [] {
         if (!gtk_init_check()) return false;

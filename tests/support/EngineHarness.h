@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -38,6 +39,15 @@ public:
     const ClassDescription& objectClass() const override { return description; }
     void webViewDidFinishNavigation(WKWebView* webView, WKNavigation* navigation) override;
     int finished = 0;
+};
+
+// Keeps every message posted to the handler it is registered as.
+class MessageRecorder : public NSObject, public WKScriptMessageHandler {
+public:
+    static const ClassDescription description;
+    const ClassDescription& objectClass() const override { return description; }
+    void userContentControllerDidReceiveScriptMessage(WKUserContentController*, WKScriptMessage* message) override;
+    std::vector<Strong<WKScriptMessage>> messages;
 };
 
 }  // namespace engine
