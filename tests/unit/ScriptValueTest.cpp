@@ -139,6 +139,12 @@ constexpr double kSecondsForTenMegabytes = 1;
 #endif
 
 TEST_F(ScriptValueTest, ConvertsTenMegabyteStringsIntactAndQuickly) {
+#if defined(__SANITIZE_THREAD__)
+    // Strings this large make the engine collect garbage, and its collector stops threads with a
+    // signal that ThreadSanitizer holds back until the thread calls into the C library: the two
+    // then wait on each other for good. Nothing here is about threads.
+    GTEST_SKIP() << "the engine's collector and ThreadSanitizer's signal handling deadlock";
+#endif
     const std::size_t repeats = 10 * 1024 * 1024 / 8;  // "ab\u00e9\u{1F600}" is 8 bytes of UTF-8
     std::u16string repeated;
     for (std::size_t i = 0; i < repeats; ++i) repeated += u"ab\u00e9\U0001F600";
