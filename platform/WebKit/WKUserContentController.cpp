@@ -32,12 +32,14 @@ WKUserContentController::WKUserContentController()
     : manager_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref_sink(webkit_user_content_manager_new()))) {}
 
 WKUserContentController::~WKUserContentController() {
-    for (auto& [name, registration] : handlers_) {
-        g_signal_handler_disconnect(manager_, registration->signal);
-        webkit_user_content_manager_unregister_script_message_handler(manager_, name.c_str(), nullptr);
-        delete registration;
-    }
+    for (auto& [name, registration] : handlers_) unregister(name, registration);
     g_object_unref(manager_);
+}
+
+void WKUserContentController::unregister(const std::string& name, Registration* registration) {
+    g_signal_handler_disconnect(manager_, registration->signal);
+    webkit_user_content_manager_unregister_script_message_handler(manager_, name.c_str(), nullptr);
+    delete registration;
 }
 
 void WKUserContentController::addScriptMessageHandlerName(WKScriptMessageHandler* handler, NSString* name) {
@@ -59,8 +61,6 @@ void WKUserContentController::removeScriptMessageHandlerForName(NSString* name) 
     if (!name) return;
     auto found = handlers_.find(name->UTF8String());
     if (found == handlers_.end()) return;
-    g_signal_handler_disconnect(manager_, found->second->signal);
-    webkit_user_content_manager_unregister_script_message_handler(manager_, found->first.c_str(), nullptr);
-    delete found->second;
+    unregister(found->first, found->second);
     handlers_.erase(found);
 }

@@ -40,6 +40,9 @@ protected:
     BOOL deallocatesOnMainThread() const override { return YES; }
 
 private:
+    // Stops delivering messages to the handler under `name` and lets go of it.
+    void unregister(const std::string& name, Registration* registration);
+
     WebKitUserContentManager* manager_;
     WKWebView* webView_ = nullptr;
     std::map<std::string, Registration*> handlers_;

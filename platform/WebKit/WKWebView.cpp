@@ -88,9 +88,7 @@ WKNavigation* WKWebView::loadFileURLAllowingReadAccessToURL(NSURL* URL, NSURL* r
     std::error_code error;
     auto canonicalScope = std::filesystem::weakly_canonical(scope, error);
     auto canonicalFile = std::filesystem::weakly_canonical(file, error);
-    auto relative = canonicalFile.lexically_relative(canonicalScope);
-    if (canonicalFile != canonicalScope && (relative.empty() || *relative.begin() == ".."))
-        return nullptr;
+    if (!WebResources::within(canonicalFile.string(), canonicalScope.string())) return nullptr;
     auto served = WebResources::servedURL(URL->absoluteString());
     if (!served) return nullptr;
     WebResources::setReadAccess(engine_->view, scope);

@@ -26,15 +26,6 @@ std::string canonical(const std::string& path) {
     return resolved;
 }
 
-// Whether the canonical `path` is the canonical `scope` or lies below it. The prefix ends with a
-// slash, so that a sibling whose name starts with the scope's name is not taken for part of it.
-bool within(const std::string& path, const std::string& scope) {
-    if (scope.empty()) return false;
-    if (path == scope) return true;
-    std::string folder = scope.back() == '/' ? scope : scope + "/";
-    return path.compare(0, folder.size(), folder) == 0;
-}
-
 // The file path a served URL names, decoded; empty when it names none. GLib refuses an encoded
 // slash or NUL, so "..%2f" cannot hide a parent step from the canonical check. A host, if any, is
 // ignored: only the path is ever read.
@@ -194,6 +185,13 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
 }
 
 }  // namespace
+
+bool within(const std::string& path, const std::string& scope) {
+    if (scope.empty()) return false;
+    if (path == scope) return true;
+    std::string folder = scope.back() == '/' ? scope : scope + "/";
+    return path.compare(0, folder.size(), folder) == 0;
+}
 
 void prepare(WebKitWebView* view) {
     WebKitWebContext* context = webkit_web_view_get_context(view);

@@ -13,6 +13,10 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace WebResources {
 
+// Whether the canonical `path` is the canonical `scope` or lies below it. The prefix ends with a
+// slash, so that a sibling whose name starts with the scope's name is not taken for part of it.
+bool within(const std::string& path, const std::string& scope);
+
 // Readies `view` to be served: the scheme on its web context, and a content filter that keeps
 // file URLs out of the view. The filter is compiled once per process, in the background; until
 // it is in the view's content manager, the view's requests wait. Call once, before the view loads
