@@ -2,10 +2,11 @@
 
 #include "StandIn/Settings.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -13,22 +14,22 @@ namespace StandIn {
 
 namespace {
 
-int traceFile() {
-    static int descriptor = [] {
-        const std::string& path = settings().tracePath;
-        if (path.empty()) return -1;
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (fd < 0) std::fprintf(stderr, "Brindlo stand-in: cannot write the trace to %s; check the path\n", path.c_str());
-        return fd;
-    }();
-    return descriptor;
+// Says once, on standard error, that a line could not be written; the program goes on, and so
+// does the trace, as far as it can.
+void reportLostLine(const std::string& path, int error) {
+    static bool reported = false;  // guarded by the trace's mutex
+    if (reported) return;
+    reported = true;
+    std::fprintf(stderr, "Brindlo stand-in: STANDIN_TRACE=%s: a line could not be written: %s; lines that cannot be "
+                         "written are lost\n",
+                 quoted(path).c_str(), std::strerror(error));
 }
 
 }  // namespace
 
 void trace(std::string_view event, std::string_view detail) {
-    int fd = traceFile();
-    if (fd < 0) return;
+    const Settings& current = settings();
+    if (current.traceDescriptor < 0) return;
     std::string line(event);
     if (!detail.empty()) {
         line += ' ';
@@ -41,11 +42,14 @@ void trace(std::string_view event, std::string_view detail) {
     }
     line += '\n';
     // One write per line, on a file opened for appending: lines from several threads never mix.
+    // The file does not block (a full pipe fails at once), so a stalled reader loses lines
+    // rather than stopping the program.
     static std::mutex* mutex = new std::mutex;
     std::lock_guard lock(*mutex);
     for (std::size_t written = 0; written < line.size();) {
-        ssize_t n = ::write(fd, line.data() + written, line.size() - written);
-        if (n <= 0) return;
+        ssize_t n = ::write(current.traceDescriptor, line.data() + written, line.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return reportLostLine(current.tracePath, n < 0 ? errno : EIO);
         written += static_cast<std::size_t>(n);
     }
 }

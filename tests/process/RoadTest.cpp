@@ -59,8 +59,8 @@ TEST(Road, AnUnknownSettingValueStopsTheProgramAtStart) {
     process::Child brindlo(process::bundleProgram(), {}, Environment{{"STANDIN_SHOW_PREFERENCES", "sometimes"}});
     EXPECT_EQ(brindlo.wait(20s), 2);
     EXPECT_EQ(brindlo.standardError(),
-              "Brindlo stand-in: STANDIN_SHOW_PREFERENCES=sometimes is not a value it takes; use one of: ok, error, "
-              "silent\n");
+              "Brindlo stand-in: STANDIN_SHOW_PREFERENCES=\"sometimes\" is not a value it takes; use one of: ok, "
+              "error, silent\n");
     EXPECT_TRUE(brindlo.traceLines().empty());
 }
 

@@ -116,8 +116,8 @@ TEST(StandInSettings, TakesKnownValuesAndNamesTheValuesOfOneItDoesNotKnow) {
     setenv("STANDIN_EXTENSION_STATE", "maybe", 1);
     std::string problem;
     EXPECT_FALSE(StandIn::readSettings(&problem));
-    EXPECT_EQ(problem, "STANDIN_EXTENSION_STATE=maybe is not a value it takes; use one of: enabled, disabled, error, "
-                       "none, silent");
+    EXPECT_EQ(problem, "STANDIN_EXTENSION_STATE=\"maybe\" is not a value it takes; use one of: enabled, disabled, "
+                       "error, none, silent");
     setenv("STANDIN_EXTENSION_STATE", "enabled", 1);
     setenv("STANDIN_SHOW_PREFERENCES", "error", 1);
     setenv("STANDIN_OS_VERSION", "12.6", 1);
@@ -129,6 +129,28 @@ TEST(StandInSettings, TakesKnownValuesAndNamesTheValuesOfOneItDoesNotKnow) {
     unsetenv("STANDIN_EXTENSION_STATE");
     unsetenv("STANDIN_SHOW_PREFERENCES");
     unsetenv("STANDIN_OS_VERSION");
+}
+
+TEST(StandInSettings, QuotesAValueWithWhatATerminalWouldActOnEscaped) {
+    struct Case {
+        std::string value, quoted;
+    } cases[] = {
+        {"maybe", R"("maybe")"},
+        {"a\"b\\c", R"("a\"b\\c")"},
+        {"en\x1b[31mabled", R"("en\x1b[31mabled")"},
+        {"a\nb\tc\rd\x7f", R"("a\nb\tc\x0dd\x7f")"},
+        {"\xff\xfe\xe2\x80", R"("\xff\xfe\xe2\x80")"},               // not UTF-8, and a cut sequence
+        {"caf\xc3\xa9 \xe2\x9c\x93", "\"caf\xc3\xa9 \xe2\x9c\x93\""},  // letters and signs stay
+        {"\xe2\x80\xae\xe2\x80\xa8\xc2\x85\xc2\xa0", R"("\u{202e}\u{2028}\u{85}\u{a0}")"},
+    };
+    for (const auto& [value, quoted] : cases) EXPECT_EQ(StandIn::quoted(value), quoted);
+
+    for (const std::string& value : {std::string(100000, 'x'), std::string(100000, '\x1b')}) {
+        std::string quoted = StandIn::quoted(value);
+        EXPECT_LT(quoted.size(), 100u) << quoted;
+        EXPECT_TRUE(quoted.ends_with("\"... (100000 bytes)")) << quoted;
+    }
+    EXPECT_EQ(StandIn::quoted(std::string(59, 'x')), '"' + std::string(59, 'x') + '"') << "short enough: kept whole";
 }
 
 TEST(StandInVersion, ParsesOneToThreeNumbersAndNothingElse) {
