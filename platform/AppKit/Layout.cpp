@@ -4,6 +4,7 @@
 #include "AppKit/NSView.h"
 #include "AppKit/NSViewController.h"
 #include "AppKit/NSWindow.h"
+#include "Foundation/FileContents.h"
 #include "Foundation/NSCoder.h"
 #include "objc/Class.h"
 
@@ -11,6 +12,7 @@
 #include <libxml/tree.h>
 
 #include <charconv>
+#include <climits>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -52,17 +54,36 @@ private:
     std::string problem_;
 };
 
+// The layout's text, or nothing with `problem` naming the file and why it cannot be read.
+std::optional<std::string> readLayoutFile(const std::string& path, std::string* problem) {
+    FileReadFailure failure;
+    std::optional<std::string> content = readRegularFile(path, &failure);
+    if (!content)
+        *problem = path + (failure.missing ? ": the main window layout is missing"
+                                           : ": the main window layout cannot be read: " + failure.reason);
+    return content;
+}
+
 class Loader {
 public:
     explicit Loader(std::string path) : path_(std::move(path)) {}
 
     std::optional<std::vector<Strong<NSObject>>> load(std::string* problem) {
+        // The file is read here rather than by the parser, so that a file that cannot be read is
+        // said once, with the system's reason, and the parser has nothing to print of its own.
+        std::optional<std::string> content = readLayoutFile(path_, &problem_);
+        if (content && content->size() > INT_MAX) fail(0L, "the main window layout is too large");
+        if (failed()) {
+            *problem = problem_;
+            return std::nullopt;
+        }
         std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
-            xmlReadFile(path_.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+            xmlReadMemory(content->data(), static_cast<int>(content->size()), path_.c_str(), nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
             &xmlFreeDoc);
         if (!document) {
             const xmlError* error = xmlGetLastError();
-            std::string detail = error && error->message ? error->message : "cannot be read\n";
+            std::string detail = error && error->message ? error->message : "cannot be parsed\n";
             if (!detail.empty() && detail.back() == '\n') detail.pop_back();
             fail(error ? error->line : 0, "not a well-formed layout: " + detail);
         } else {
@@ -232,6 +253,11 @@ private:
             }
             if (failed()) return;
         }
+        if (windows.empty()) {
+            // A layout that shows nothing would leave the program running with no way to end it.
+            fail(root, "the layout has no <window>; the application would run with nothing on screen");
+            return;
+        }
         for (xmlNode* node : connections) {
             connect(node);
             if (failed()) return;
@@ -261,6 +287,12 @@ private:
 };
 
 }  // namespace
+
+std::string layoutFileProblem(const std::string& path) {
+    std::string problem;
+    readLayoutFile(path, &problem);
+    return problem;
+}
 
 std::optional<std::vector<Strong<NSObject>>> loadLayout(const std::string& path, std::string* problem) {
     return Loader(path).load(problem);

@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+// Why the layout file at `path` cannot be read (missing, not a file, or the system's reason),
+// naming the file; empty when it can be read.
+std::string layoutFileProblem(const std::string& path);
+
 // Loads the layout at `path`: makes its objects, connects them, sets the application's delegate
 // and shows its windows. Returns the top-level objects, or nothing with `problem` set to one line
 // that names the file and what is wrong.

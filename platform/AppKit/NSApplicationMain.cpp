@@ -5,12 +5,12 @@
 #include "Dispatch/MainQueue.h"
 #include "Foundation/NSBundle.h"
 #include "StandIn/Settings.h"
+#include "WebKit/WebsiteDataFolders.h"
 #include "objc/AutoreleasePool.h"
 
 #include <gtk/gtk.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -35,10 +35,12 @@ int NSApplicationMain(int, const char*[]) {
         if (layoutName.empty())
             return cannotStart(bundle->infoPlistPath() + ": NSMainNibFile names no main window layout; reinstall the application");
         std::string layoutPath = bundle->resourcesPath() + "/" + layoutName + ".layout";
-        std::error_code error;
-        if (layoutName.find('/') != std::string::npos || !std::filesystem::is_regular_file(layoutPath, error))
-            return cannotStart(layoutPath + ": the main window layout is missing; reinstall the application");
+        std::string unreadable = layoutName.find('/') != std::string::npos
+                                     ? layoutPath + ": the main window layout is missing"
+                                     : layoutFileProblem(layoutPath);
+        if (!unreadable.empty()) return cannotStart(unreadable + "; reinstall the application");
 
+        WebsiteDataFolders::make();
         if (!gtk_init_check())
             return cannotStart("no display to show the window on; set DISPLAY (or WAYLAND_DISPLAY) to a running display");
         MainQueue::attachToMainContext();

@@ -1,11 +1,11 @@
 #include "Foundation/NSBundle.h"
 
+#include "Foundation/FileContents.h"
+
 #include <plist/plist.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -102,6 +102,12 @@ NSBundle* NSBundle::mainBundle() {
         if (folder.filename() == "MacOS" && folder.parent_path().filename() == "Contents")
             bundle = folder.parent_path().parent_path();
         slot = makeObject<NSBundle>(bundle.string());
+        // Without its program's path (one longer than the system allows, for instance) the
+        // bundle cannot be found, and says so rather than look in the wrong place.
+        if (error) {
+            slot->infoRead_ = YES;
+            slot->infoProblem_ = "/proc/self/exe: the program cannot find its own bundle: " + error.message();
+        }
     }
     return slot.get();
 }
@@ -133,13 +139,13 @@ NSDictionary* NSBundle::infoDictionary(std::string* problem) {
     if (!infoRead_) {
         infoRead_ = YES;
         std::string path = infoPlistPath();
-        std::ifstream file(path, std::ios::binary);
-        if (!file) {
-            infoProblem_ = path + ": the bundle has no property list";
+        FileReadFailure failure;
+        std::optional<std::string> content = readRegularFile(path, &failure);
+        if (!content) {
+            infoProblem_ = path + (failure.missing ? ": the bundle has no property list"
+                                                   : ": the property list cannot be read: " + failure.reason);
         } else {
-            std::stringstream content;
-            content << file.rdbuf();
-            std::string data = content.str();
+            const std::string& data = *content;
             plist_t root = nullptr;
             if (!data.empty()) plist_from_memory(data.data(), static_cast<uint32_t>(data.size()), &root);
             if (!root || plist_get_node_type(root) != PLIST_DICT) {

@@ -3,6 +3,7 @@
 #include "StandIn/Trace.h"
 #include "WebKit/ScriptValue.h"
 #include "WebKit/WebResources.h"
+#include "WebKit/WebsiteDataFolders.h"
 #include "objc/AutoreleasePool.h"
 
 #include <webkit/webkit.h>
@@ -65,9 +66,11 @@ id WKWebView::initWithCoder(NSCoder*) { return initWithFrameConfiguration(makeOb
 id WKWebView::initWithFrameConfiguration(WKWebViewConfiguration* configuration) {
     configuration_ = configuration;
     configuration_->userContentController()->setWebView(this);
-    // The user content manager is fixed when the WebKitWebView is made: make it with ours.
+    // The user content manager and the network session are fixed when the WebKitWebView is made:
+    // make it with ours.
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager",
-                                              configuration_->userContentController()->manager(), nullptr));
+                                              configuration_->userContentController()->manager(), "network-session",
+                                              WebsiteDataFolders::networkSession(), nullptr));
     adoptWidget(GTK_WIDGET(view));
     WebResources::prepare(view);
     engine_ = std::make_unique<Engine>();

@@ -1,5 +1,8 @@
 #include "WebKit/WebResources.h"
 
+#include "AppKit/CannotStart.h"
+#include "WebKit/WebsiteDataFolders.h"
+
 #include <webkit/webkit.h>
 
 #include <cctype>
@@ -125,13 +128,17 @@ void filterCompiled(GObject* store, GAsyncResult* result, gpointer) {
     GError* error = nullptr;
     state.filter = webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
     g_object_unref(store);
-    if (state.filter) {
-        state.state = FileURLFilter::State::ready;
-    } else {
-        // Without the filter no page is served: reading nothing is the safe way to fail.
-        g_warning("the web view cannot keep its pages from file URLs: %s", error ? error->message : "no filter");
-        state.state = FileURLFilter::State::failed;
+    if (!state.filter) {
+        // Without the filter no page may be served, and a window that never shows its page helps
+        // nobody: say why and stop. The folders were found writable at start, so this is rare (a
+        // disk that has filled since, for one).
+        exitBecauseCannotStart(WebsiteDataFolders::contentFilterFolder() +
+                               ": the web view's content filter cannot be compiled there (" +
+                               (error ? error->message : "no filter") +
+                               "); check that this folder and the temporary folder (TMPDIR, or /tmp) can be "
+                               "written to and that their disks are not full");
     }
+    state.state = FileURLFilter::State::ready;
     if (error) g_error_free(error);
     for (WebKitUserContentManager* manager : state.waitingManagers) {
         if (state.filter) webkit_user_content_manager_add_filter(manager, state.filter);
@@ -147,13 +154,13 @@ void filterCompiled(GObject* store, GAsyncResult* result, gpointer) {
     }
 }
 
-// The store keeps the compiled filter in the user's cache folder, under one name that each
-// process compiles over again: nothing accumulates, and no process reuses a stale compilation.
+// The store keeps the compiled filter in the program's own cache folder, under one name that
+// each process compiles over again: nothing accumulates, and no process reuses a stale
+// compilation.
 void startCompiling(FileURLFilter& state) {
     state.state = FileURLFilter::State::compiling;
-    gchar* folder = g_build_filename(g_get_user_cache_dir(), "brindlo", "content-filters", nullptr);
-    WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(folder);
-    g_free(folder);
+    WebKitUserContentFilterStore* store =
+        webkit_user_content_filter_store_new(WebsiteDataFolders::contentFilterFolder().c_str());
     GBytes* rules = g_bytes_new_static(kFilterRules, sizeof kFilterRules - 1);
     webkit_user_content_filter_store_save(store, kFilterIdentifier, rules, nullptr, filterCompiled, nullptr);
     g_bytes_unref(rules);
