@@ -130,7 +130,7 @@ std::optional<Settings> readSettings(std::string* problem) {
         }
         settings.osVersion = *parsed;
     }
-    if (const char* trace = std::getenv("STANDIN_TRACE")) {
+    if (const char* trace = std::getenv("STANDIN_TRACE"); trace && *trace) {  // empty, as unset: no trace
         if (!openTrace(trace, &settings.traceDescriptor, problem)) return std::nullopt;
         settings.tracePath = trace;
     }

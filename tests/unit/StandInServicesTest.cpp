@@ -121,14 +121,17 @@ TEST(StandInSettings, TakesKnownValuesAndNamesTheValuesOfOneItDoesNotKnow) {
     setenv("STANDIN_EXTENSION_STATE", "enabled", 1);
     setenv("STANDIN_SHOW_PREFERENCES", "error", 1);
     setenv("STANDIN_OS_VERSION", "12.6", 1);
+    setenv("STANDIN_TRACE", "", 1);
     auto read = StandIn::readSettings(&problem);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->extensionState, StandIn::ExtensionStateAnswer::enabled);
     EXPECT_EQ(read->showPreferences, StandIn::ShowPreferencesAnswer::error);
     EXPECT_EQ(read->osVersion.minorVersion, 6);
+    EXPECT_EQ(read->traceDescriptor, -1) << "an empty trace setting, as an unset one, traces nothing";
     unsetenv("STANDIN_EXTENSION_STATE");
     unsetenv("STANDIN_SHOW_PREFERENCES");
     unsetenv("STANDIN_OS_VERSION");
+    unsetenv("STANDIN_TRACE");
 }
 
 TEST(StandInSettings, QuotesAValueWithWhatATerminalWouldActOnEscaped) {
