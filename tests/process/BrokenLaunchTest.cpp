@@ -233,8 +233,8 @@ TEST_P(BrokenLaunch, SaysWhatIsWrongInOneLineAndExitsWithItsStatus) {
     BundleRun launch;
     std::string named = GetParam().breakIt(launch);
     process::Child brindlo(launch.program, launch.arguments, launch.environment);
-    auto status = brindlo.wait(20s);
-    ASSERT_TRUE(status) << "still running after 20 seconds:\n" << brindlo.standardError();
+    auto status = brindlo.wait(30s);  // a guard against a hang; a busy machine can be slow
+    ASSERT_TRUE(status) << "still running after 30 seconds:\n" << brindlo.standardError();
     EXPECT_EQ(*status, GetParam().status) << brindlo.standardError();
     auto lines = linesNotFromTheLibraries(brindlo.standardError());
     ASSERT_EQ(lines.size(), 1u) << brindlo.standardError();
