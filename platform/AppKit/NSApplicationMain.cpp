@@ -20,6 +20,22 @@ int cannotStart(const std::string& problem) {
     return 1;
 }
 
+// Names the program after its bundle, as the desktop knows it (the window's class, what a dock or
+// window switcher shows): its identifier, and its name. Before GTK starts, which reads them.
+void takeIdentityFromBundle(NSBundle* bundle) {
+    std::string identifier = bundle->infoString("CFBundleIdentifier");
+    if (!identifier.empty()) g_set_prgname(identifier.c_str());
+    std::string name = bundle->infoString("CFBundleName");
+    if (!name.empty()) g_set_application_name(name.c_str());
+}
+
+// Gives every window the bundle's icon (CFBundleIconFile, a file among the resources).
+void takeIconFromBundle(NSBundle* bundle) {
+    std::string file = bundle->infoString("CFBundleIconFile");
+    if (file.empty() || file.find('/') != std::string::npos) return;
+    NSWindow::setDefaultIconFile(bundle->resourcesPath() + "/" + file);
+}
+
 }  // namespace
 
 int NSApplicationMain(int, const char*[]) {
@@ -39,9 +55,11 @@ int NSApplicationMain(int, const char*[]) {
         if (layoutName.find('/') != std::string::npos || !std::filesystem::is_regular_file(layoutPath, error))
             return cannotStart(layoutPath + ": the main window layout is missing; reinstall the application");
 
+        takeIdentityFromBundle(bundle);
         if (!gtk_init_check())
             return cannotStart("no display to show the window on; set DISPLAY (or WAYLAND_DISPLAY) to a running display");
         MainQueue::attachToMainContext();
+        takeIconFromBundle(bundle);
 
         auto objects = loadLayout(layoutPath, &problem);
         if (!objects) return cannotStart(problem);
