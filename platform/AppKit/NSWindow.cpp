@@ -104,11 +104,7 @@ void NSWindow::applyContentMinSize() {
 void NSWindow::makeKeyAndOrderFront(id) {
     bool wasVisible = visible_;
     visible_ = YES;
-    gtk_window_present(window_);
-    if (!shownOnce_) {
-        shownOnce_ = YES;
-        if (GtkWidget* content = gtk_window_get_child(window_)) gtk_widget_grab_focus(content);
-    }
+    gtk_window_present(window_);  // which gives the keyboard focus to the content
     if (!wasVisible) NSApplication::sharedApplication()->windowDidOpen(this);
 }
 

@@ -22,8 +22,8 @@ public:
     NSViewController* contentViewController() const { return contentViewController_.get(); }
     void setContentMinSize(int width, int height);
 
-    // Shows the window and, the first time, makes its content view the first responder, so that
-    // the keyboard reaches it without a click.
+    // Shows the window. GTK then gives the keyboard focus to the first widget in it that takes
+    // it, the content view, which so becomes the first responder without a click.
     void makeKeyAndOrderFront(id sender);
     // What the window's close button and Ctrl+W do: the window closes, and the application hears
     // of it.
@@ -43,5 +43,4 @@ private:
     int contentMinWidth_;
     int contentMinHeight_;
     BOOL visible_ = NO;
-    BOOL shownOnce_ = NO;
 };
