@@ -19,11 +19,11 @@ void onRealize(GtkWidget* window, gpointer) {
     GList* icons = nullptr;
     for (int size : {16, 32, 48, 64, 128}) {
         GdkPixbuf* picture = gdk_pixbuf_new_from_file_at_size(defaultIconFile, size, size, nullptr);
-        if (!picture) return;
+        if (!picture) break;  // an unreadable file: no icon, as with a missing one
         icons = g_list_append(icons, gdk_texture_new_for_pixbuf(picture));
         g_object_unref(picture);
     }
-    gdk_toplevel_set_icon_list(GDK_TOPLEVEL(gtk_native_get_surface(GTK_NATIVE(window))), icons);
+    if (icons) gdk_toplevel_set_icon_list(GDK_TOPLEVEL(gtk_native_get_surface(GTK_NATIVE(window))), icons);
     g_list_free_full(icons, g_object_unref);
 }
 

@@ -13,6 +13,8 @@ struct Shortcut {
     const char* name;
 };
 
+void PrintTo(const Shortcut& shortcut, std::ostream* out) { *out << shortcut.keys; }
+
 class Shortcuts : public testing::TestWithParam<Shortcut> {};
 
 TEST_P(Shortcuts, EndBrindloWithStatusZeroAndNoSettingsRequest) {
