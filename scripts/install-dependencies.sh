@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  libgtk-4-dev libwebkitgtk-6.0-dev libplist-dev libxml2-dev libx11-dev
+  libgtk-4-dev libwebkitgtk-6.0-dev libplist-dev libxml2-dev libx11-dev librsvg2-common
   libgtest-dev libgmock-dev
   xvfb xauth xdotool imagemagick
 )

@@ -1,5 +1,6 @@
 #include "AppKit/NSApplicationMain.h"
 
+#include "AppKit/CannotStart.h"
 #include "AppKit/Layout.h"
 #include "AppKit/NSApplication.h"
 #include "Dispatch/MainQueue.h"
@@ -10,14 +11,24 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
 
-int cannotStart(const std::string& problem) {
-    std::fprintf(stderr, "%s: cannot start: %s\n", program_invocation_short_name, problem.c_str());
-    return 1;
+// Names the program after its bundle, as the desktop knows it (the window's class, what a dock or
+// window switcher shows): its identifier, and its name. Before GTK starts, which reads them.
+void takeIdentityFromBundle(NSBundle* bundle) {
+    std::string identifier = bundle->infoString("CFBundleIdentifier");
+    if (!identifier.empty()) g_set_prgname(identifier.c_str());
+    std::string name = bundle->infoString("CFBundleName");
+    if (!name.empty()) g_set_application_name(name.c_str());
+}
+
+// Gives every window the bundle's icon (CFBundleIconFile, a file among the resources).
+void takeIconFromBundle(NSBundle* bundle) {
+    std::string file = bundle->infoString("CFBundleIconFile");
+    if (file.empty() || file.find('/') != std::string::npos) return;
+    NSWindow::setDefaultIconFile(bundle->resourcesPath() + "/" + file);
 }
 
 }  // namespace
@@ -30,23 +41,25 @@ int NSApplicationMain(int, const char*[]) {
         AutoreleasePool pool;
         NSBundle* bundle = NSBundle::mainBundle();
         std::string problem;
-        if (!bundle->infoDictionary(&problem)) return cannotStart(problem + "; reinstall the application");
+        if (!bundle->infoDictionary(&problem)) exitBecauseCannotStart(problem + "; reinstall the application");
         std::string layoutName = bundle->infoString("NSMainNibFile");
         if (layoutName.empty())
-            return cannotStart(bundle->infoPlistPath() + ": NSMainNibFile names no main window layout; reinstall the application");
+            exitBecauseCannotStart(bundle->infoPlistPath() + ": NSMainNibFile names no main window layout; reinstall the application");
         std::string layoutPath = bundle->resourcesPath() + "/" + layoutName + ".layout";
         std::string unreadable = layoutName.find('/') != std::string::npos
                                      ? layoutPath + ": the main window layout is missing"
                                      : layoutFileProblem(layoutPath);
-        if (!unreadable.empty()) return cannotStart(unreadable + "; reinstall the application");
+        if (!unreadable.empty()) exitBecauseCannotStart(unreadable + "; reinstall the application");
 
         WebsiteDataFolders::make();
+        takeIdentityFromBundle(bundle);
         if (!gtk_init_check())
-            return cannotStart("no display to show the window on; set DISPLAY (or WAYLAND_DISPLAY) to a running display");
+            exitBecauseCannotStart("no display to show the window on; set DISPLAY (or WAYLAND_DISPLAY) to a running display");
         MainQueue::attachToMainContext();
+        takeIconFromBundle(bundle);
 
         auto objects = loadLayout(layoutPath, &problem);
-        if (!objects) return cannotStart(problem);
+        if (!objects) exitBecauseCannotStart(problem);
         application->keepTopLevelObjects(std::move(*objects));
         application->finishLaunching();
     }

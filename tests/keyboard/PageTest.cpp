@@ -1,6 +1,6 @@
 // The page of Brindlo's window, from the built bundle, in the real engine: its state before and
-// after show(), its wording, that it fits the window, and that its button, worked from the
-// keyboard, asks for the extension's settings.
+// after show(), its wording, that it fits the window and scrolls in a smaller one, and that its
+// button, worked from the keyboard, asks for the extension's settings.
 #include "EngineHarness.h"
 #include "objc/AutoreleasePool.h"
 
@@ -8,6 +8,8 @@
 #include <gtk/gtk.h>
 
 #include <unistd.h>
+
+#include <cctype>
 
 #include <string>
 #include <vector>
@@ -84,12 +86,16 @@ TEST_F(PageTest, DefinesShowByTheTimeTheLoadHasFinished) {
     EXPECT_EQ(evaluate("document.documentElement.lang"), "\"en\"");
 }
 
-TEST_F(PageTest, SaysTheStateIsNotKnownUntilShowIsCalled) {
+// What the page says before show(), which is what it says for good when no answer comes.
+const char* const kInitialSentence = "Safari hasn’t said whether Brindlo’s extension is on.";
+
+TEST_F(PageTest, UntilShowIsCalledSaysOnlyWhatStaysTrueWithoutAnAnswer) {
     EXPECT_EQ(evaluate("document.body.dataset.state"), "\"unknown\"");
     EXPECT_EQ(evaluate("document.body.dataset.system"), "\"unknown\"");
     std::string text = evaluate("document.body.innerText");
-    EXPECT_NE(text.find("known yet"), std::string::npos) << text;
-    for (const char* claim : {"is on", "is off", "Settings", "Preferences"})
+    EXPECT_NE(text.find(kInitialSentence), std::string::npos) << text;
+    // Nothing that promises an answer, and no claim of a state or of the system's wording.
+    for (const char* claim : {"yet", "is off", "Settings", "Preferences", "nothing more to do", "Asked Safari"})
         EXPECT_EQ(text.find(claim), std::string::npos) << "claims \"" << claim << "\" before show(): " << text;
 }
 
@@ -101,18 +107,24 @@ struct ShowCase {
     const char* where;     // where to switch it
     const char* button;
     const char* otherName;  // the settings window's name that must not appear
+    const char* mark;       // the symbol that shows the state without relying on colour
+    bool done;              // says there is nothing more to do
 };
 
 const ShowCase kShowCases[] = {
     {"show(true, true)", "on", "settings", "extension is on.", "turn it off in Safari Settings > Extensions.",
-     "Quit and Open Safari Settings…", "Preferences"},
+     "Quit and Open Safari Settings…", "Preferences", "✓", true},
     {"show(true, false)", "on", "preferences", "extension is on.", "turn it off in Safari Preferences > Extensions.",
-     "Quit and Open Safari Preferences…", "Settings"},
+     "Quit and Open Safari Preferences…", "Settings", "✓", true},
     {"show(false, true)", "off", "settings", "extension is off.", "turn it on in Safari Settings > Extensions.",
-     "Quit and Open Safari Settings…", "Preferences"},
+     "Quit and Open Safari Settings…", "Preferences", "", false},
     {"show(false, false)", "off", "preferences", "extension is off.", "turn it on in Safari Preferences > Extensions.",
-     "Quit and Open Safari Preferences…", "Settings"},
+     "Quit and Open Safari Preferences…", "Settings", "", false},
 };
+
+// The content of the state's mark, which draws its symbol (the off state's bar is an empty box).
+const char* const kMarkSymbol =
+    "getComputedStyle(document.querySelector('.mark'), '::before').content.replaceAll('\"', '')";
 
 // Checks that the page shows what `expected` calls for, and nothing of any other display.
 void expectShows(WKWebView* webView, const ShowCase& expected) {
@@ -123,8 +135,10 @@ void expectShows(WKWebView* webView, const ShowCase& expected) {
     EXPECT_NE(text.find(expected.sentence), std::string::npos) << text;
     EXPECT_NE(text.find(expected.where), std::string::npos) << text;
     EXPECT_EQ(text.find(expected.otherName), std::string::npos) << text;
-    EXPECT_EQ(text.find("known yet"), std::string::npos) << text;
+    EXPECT_EQ(text.find(kInitialSentence), std::string::npos) << text;
+    EXPECT_EQ(text.find("nothing more to do") != std::string::npos, expected.done) << text;
     EXPECT_EQ(button, "\"" + std::string(expected.button) + "\"");
+    EXPECT_EQ(engine::evaluate(webView, kMarkSymbol), "\"" + std::string(expected.mark) + "\"");
 }
 
 TEST_F(PageTest, ShowsEachStateInTheWordingOfItsSystem) {
@@ -149,17 +163,21 @@ TEST_F(PageTest, ALaterShowReplacesAnEarlierOne) {
 }
 
 TEST_F(PageTest, AnnouncesTheStateAndShowsTheIcon) {
-    EXPECT_EQ(evaluate("document.querySelector('[aria-live=polite]').innerText.includes('known yet')"), "true");
+    EXPECT_EQ(evaluate("document.querySelector('[aria-live=polite]').innerText.includes('hasn’t said')"), "true");
+    EXPECT_EQ(evaluate(kMarkSymbol), "\"?\"");
     evaluate("show(false, true)");
     EXPECT_EQ(evaluate("document.querySelector('[aria-live=polite]').innerText.includes('is off')"), "true");
+    // The symbol is drawn for the eye only: a screen reader reads the sentence.
+    EXPECT_EQ(evaluate("document.querySelector('.mark').getAttribute('aria-hidden')"), "\"true\"");
     // The icon comes from the bundle and has really been decoded.
     EXPECT_EQ(evaluate("[...document.images].some(i => i.src.endsWith('/Brindlo.svg') && i.complete"
                        " && i.naturalWidth > 0)"),
               "true");
 }
 
-// The lowest contrast of the page's text against what lies behind it (WCAG's ratio).
-const char* const kLowestContrast = R"((() => {
+// The lowest contrast of the page's text against what lies behind it, and of the state's mark
+// against the page (WCAG's ratio; the mark is drawn by its border, or by its disc when filled).
+const char* const kContrasts = R"((() => {
     const luminance = color => {
         const [r, g, b] = color.match(/[\d.]+/g).slice(0, 3).map(v => {
             v /= 255;
@@ -171,22 +189,32 @@ const char* const kLowestContrast = R"((() => {
         const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
         return (light + 0.05) / (dark + 0.05);
     };
-    const page = getComputedStyle(document.body).backgroundColor;
-    const button = getComputedStyle(document.querySelector("button"));
-    const texts = ["h1", "#state", "#where"].map(s => getComputedStyle(document.querySelector(s)).color);
-    return Math.min(...texts.map(text => ratio(text, page)), ratio(button.color, button.backgroundColor));
+    const style = selector => getComputedStyle(document.querySelector(selector));
+    const page = style("body").backgroundColor;
+    const button = style("button");
+    const texts = ["h1", "#state-sentence", "#state-detail", "#where", "#request"].map(s => style(s).color);
+    const mark = style(".mark");
+    const filled = mark.borderStyle === "none";
+    const symbolBehind = filled ? mark.backgroundColor : page;
+    return {
+        text: Math.min(...texts.map(text => ratio(text, page)), ratio(button.color, button.backgroundColor),
+                       ratio(mark.color, symbolBehind)),
+        mark: ratio(filled ? mark.backgroundColor : mark.borderTopColor, page),
+    };
 })())";
 
 TEST_F(PageTest, ReadsWellInLightAndDarkAppearance) {
     GtkSettings* settings = gtk_settings_get_default();
     for (bool dark : {false, true}) {
-        SCOPED_TRACE(dark ? "dark" : "light");
         g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
         reload();
-        evaluate("show(false, true)");
         EXPECT_EQ(evaluate("matchMedia('(prefers-color-scheme: dark)').matches"), dark ? "true" : "false");
-        double contrast = std::stod(evaluate(kLowestContrast));
-        EXPECT_GE(contrast, 4.5);
+        for (const char* call : {"0", "show(true, true)", "show(false, true)"}) {
+            SCOPED_TRACE(std::string(dark ? "dark, " : "light, ") + call);
+            evaluate(call);
+            EXPECT_GE(std::stod(evaluate(kContrasts + std::string(".text"))), 4.5);
+            EXPECT_GE(std::stod(evaluate(kContrasts + std::string(".mark"))), 3.0);
+        }
     }
     g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
 }
@@ -197,16 +225,35 @@ TEST_F(PageTest, LoadsItsStyleFromTheSubFolder) {
     EXPECT_EQ(evaluate("[...document.scripts].some(s => s.src.endsWith('/page/page.js'))"), "true");
 }
 
-TEST_F(PageTest, FitsTheWindowWithoutScrolling) {
-    ASSERT_TRUE(engine::runUntil([&] { return evaluate("innerWidth + 'x' + innerHeight") == "\"520x420\""; }, 5))
+TEST_F(PageTest, InASmallerWindowScrollsToEveryPartOfItself) {
+    gtk_window_set_default_size(shown.window->gtkWindow(), 260, 200);
+    ASSERT_TRUE(engine::runUntil([&] { return evaluate("innerWidth + 'x' + innerHeight") == "\"260x200\""; }, 5))
         << "the window is " << evaluate("innerWidth + 'x' + innerHeight");
-    // The longest wording, and the initial one, both fit.
-    for (const char* call : {"0", "show(false, false)", "show(true, false)"}) {
-        SCOPED_TRACE(call);
-        evaluate(call);
-        EXPECT_EQ(evaluate("document.documentElement.scrollHeight <= innerHeight"), "true");
-        EXPECT_EQ(evaluate("document.documentElement.scrollWidth <= innerWidth"), "true");
-    }
+    evaluate("document.querySelector('button').click()");
+    evaluate("show(true, false)");  // the longest wording, with the request's note
+    EXPECT_EQ(evaluate("document.documentElement.scrollHeight > innerHeight"), "true");
+    // Scrolled to the top, the page's top is in view; scrolled to the end, its last line is.
+    EXPECT_EQ(evaluate("(scrollTo(0, 0), document.querySelector('.icon').getBoundingClientRect().top >= 0)"), "true");
+    EXPECT_EQ(evaluate("(scrollTo(0, 1e6), document.querySelector('#request').getBoundingClientRect().bottom"
+                       " <= innerHeight)"),
+              "true");
+    EXPECT_EQ(evaluate("document.documentElement.scrollWidth <= innerWidth"), "true");
+}
+
+TEST_F(PageTest, SaysTheRequestHasGoneAndStaysUsable) {
+    EXPECT_EQ(evaluate("document.querySelector('#request').hidden"), "true");
+    evaluate("show(false, false)");
+    evaluate("document.querySelector('button').click()");
+    ASSERT_TRUE(engine::runUntil([&] { return recorder->messages.size() == 1; }, 5));
+    EXPECT_EQ(evaluate("document.body.dataset.request"), "\"sent\"");
+    EXPECT_EQ(evaluate("[document.querySelector('#request').hidden, document.querySelector('#request').innerText]"),
+              R"([false,"Asked Safari to open its Preferences. Brindlo quits once Safari answers."])");
+    EXPECT_EQ(evaluate("document.querySelector('#request').getAttribute('aria-live')"), "\"polite\"");
+    // A later answer keeps the note in its wording; the button asks again.
+    evaluate("show(true, true)");
+    EXPECT_NE(evaluate("document.querySelector('#request').innerText").find("open its Settings."), std::string::npos);
+    evaluate("document.querySelector('button').click()");
+    EXPECT_TRUE(engine::runUntil([&] { return recorder->messages.size() == 2; }, 5));
 }
 
 TEST_F(PageTest, LoadsAndWorksWithoutAHandler) {
@@ -250,7 +297,6 @@ protected:
     // window kept the keyboard focus all along, so that the keys cannot have gone elsewhere.
     void typeIntoPage(const std::string& keys, bool& keptFocus) {
         recorder->messages.clear();
-        ASSERT_EQ(evaluate("document.activeElement === document.body"), "true");
         ASSERT_EQ(evaluate(kRecordFocusAtClick), "true");
         bool lost = false;
         GtkWindow* window = shown.window->gtkWindow();
@@ -269,8 +315,10 @@ protected:
 TEST_P(PageKeyboardTest, TheButtonAsksForTheSettingsOnce) {
     ASSERT_EQ(evaluate("document.querySelectorAll('button, a[href], input, select, textarea, [tabindex]').length"),
               "1") << "the button should be the page's only control";
+    // The page puts the focus on its button as it loads.
+    ASSERT_EQ(evaluate("document.activeElement === document.querySelector('button')"), "true");
     bool keptFocus = false;
-    ASSERT_NO_FATAL_FAILURE(typeIntoPage(std::string("Tab ") + GetParam(), keptFocus));
+    ASSERT_NO_FATAL_FAILURE(typeIntoPage(GetParam(), keptFocus));
     ASSERT_TRUE(keptFocus) << "another window took the keyboard focus while the keys were typed";
 
     ASSERT_EQ(recorder->messages.size(), 1u);
@@ -280,10 +328,18 @@ TEST_P(PageKeyboardTest, TheButtonAsksForTheSettingsOnce) {
     ASSERT_NE(body, nullptr) << "the body is not text";
     EXPECT_TRUE(body->isEqualToString(NSString::withUTF8("open-preferences").get())) << body->UTF8String();
 
-    // Tab reached the button, and the focus showed.
+    // The focus was on the button, and it showed.
     EXPECT_EQ(evaluate("window.focusAtClick"), R"({"focused":true,"focusVisible":true,"ringShows":true})");
 }
 
-INSTANTIATE_TEST_SUITE_P(EnterAndSpace, PageKeyboardTest, ::testing::Values("Return", "space"));
+// Return or Space alone, and after Tabs and Shift+Tabs that go round the page's one button.
+INSTANTIATE_TEST_SUITE_P(Keys, PageKeyboardTest,
+                         ::testing::Values("Return", "space", "Tab Return", "Tab Tab Return", "shift+Tab shift+Tab space",
+                                           "Tab Tab Tab shift+Tab Return", "shift+Tab shift+Tab shift+Tab Tab space"),
+                         [](const auto& info) {
+                             std::string name;
+                             for (char c : std::string(info.param)) name += std::isalnum(c) ? c : '_';
+                             return name;
+                         });
 
 }  // namespace

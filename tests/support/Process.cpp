@@ -196,17 +196,13 @@ bool requestWindowClose(int pid, std::chrono::milliseconds timeout) {
 }
 
 
-namespace {
-
-Window shownWindowOf(int pid, std::chrono::milliseconds timeout) {
+unsigned long shownWindowOf(int pid, std::chrono::milliseconds timeout) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 0;
     Window window = shownWindow(display, pid, timeout);
     XCloseDisplay(display);
     return window;
 }
-
-}  // namespace
 
 bool screenshotWindow(int pid, const std::string& path, std::chrono::milliseconds timeout) {
     Window window = shownWindowOf(pid, timeout);

@@ -51,6 +51,9 @@ std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines
 // presses its close button (WM_DELETE_WINDOW). Returns whether a window was found.
 bool requestWindowClose(int pid, std::chrono::milliseconds timeout);
 
+// The X window of process `pid` that is shown, waiting up to `timeout` for it; 0 if none is.
+unsigned long shownWindowOf(int pid, std::chrono::milliseconds timeout);
+
 // Saves a picture of the shown window of process `pid` as the PNG file `path`. Returns whether
 // it could.
 bool screenshotWindow(int pid, const std::string& path, std::chrono::milliseconds timeout);
