@@ -1,8 +1,9 @@
 #include "WebKit/WebResources.h"
 
+#include "WebKit/ServedFile.h"
+
 #include <webkit/webkit.h>
 
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <string_view>
@@ -27,7 +28,7 @@ std::string canonical(const std::string& path) {
 }
 
 // The file path a served URL names, decoded; empty when it names none. GLib refuses an encoded
-// slash or NUL, so "..%2f" cannot hide a parent step from the canonical check. A host, if any, is
+// slash or NUL, so "..%2f" cannot hide a parent step from the open beneath the folder. A host, if any, is
 // ignored: only the path is ever read.
 std::string requestedPath(const std::string& url) {
     std::string file = fileURL(url);
@@ -35,33 +36,6 @@ std::string requestedPath(const std::string& url) {
     std::string result = path ? path : "";
     g_free(path);
     return result;
-}
-
-// The lower-case extension of the file `path` names, dot included, or nothing.
-std::string extensionOf(const std::string& path) {
-    std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return {};
-    std::string extension = path.substr(dot);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
-const char* mimeTypeFor(const std::string& path) {
-    struct Type {
-        std::string_view extension;
-        const char* mimeType;
-    };
-    static constexpr Type kTypes[] = {
-        {".html", "text/html"},       {".htm", "text/html"},       {".js", "text/javascript"},
-        {".mjs", "text/javascript"},  {".css", "text/css"},        {".json", "application/json"},
-        {".txt", "text/plain"},       {".svg", "image/svg+xml"},   {".png", "image/png"},
-        {".jpg", "image/jpeg"},       {".jpeg", "image/jpeg"},     {".gif", "image/gif"},
-        {".webp", "image/webp"},      {".ico", "image/x-icon"},    {".woff2", "font/woff2"},
-    };
-    std::string extension = extensionOf(path);
-    for (const Type& type : kTypes)
-        if (extension == type.extension) return type.mimeType;
-    return "application/octet-stream";
 }
 
 // Serving
@@ -75,20 +49,8 @@ void fail(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* messag
 // Answers `request` with its file when the file lies within `scope`, with an error otherwise.
 void respond(WebKitURISchemeRequest* request, const std::string& scope) {
     std::string path = requestedPath(webkit_uri_scheme_request_get_uri(request));
-    std::string resolved = path.empty() ? std::string() : canonical(path);
-    if (resolved.empty()) return fail(request, G_IO_ERROR_NOT_FOUND, "no such file");
-    if (!within(resolved, scope)) return fail(request, G_IO_ERROR_PERMISSION_DENIED, "outside the read access");
-    GFile* file = g_file_new_for_path(resolved.c_str());
-    GError* error = nullptr;
-    GFileInputStream* stream = g_file_read(file, nullptr, &error);
-    g_object_unref(file);
-    if (!stream) {
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return;
-    }
-    webkit_uri_scheme_request_finish(request, G_INPUT_STREAM(stream), -1, mimeTypeFor(resolved));
-    g_object_unref(stream);
+    if (path.empty()) return fail(request, G_IO_ERROR_NOT_FOUND, "no such file");
+    ServedFile::respond(request, scope, path);
 }
 
 // The content filter that keeps every file URL out of the view: scripts, images, styles, frames,

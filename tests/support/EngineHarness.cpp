@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -55,6 +56,26 @@ bool runUntil(const std::function<bool()>& done, double seconds) {
 void runFor(double seconds) {
     runUntil([] { return false; }, seconds);
 }
+
+namespace {
+double secondsNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+MainLoopWatch::MainLoopWatch() : source_(g_timeout_add(10, reinterpret_cast<GSourceFunc>(tick), this)), last_(secondsNow()) {}
+
+MainLoopWatch::~MainLoopWatch() { g_source_remove(source_); }
+
+int MainLoopWatch::tick(void* data) {
+    auto* watch = static_cast<MainLoopWatch*>(data);
+    double now = secondsNow();
+    watch->longest_ = std::max(watch->longest_, now - watch->last_);
+    watch->last_ = now;
+    return G_SOURCE_CONTINUE;
+}
+
+double MainLoopWatch::longestStall() const { return std::max(longest_, secondsNow() - last_); }
 
 ShownWebView showWebView() {
     ShownWebView shown;

@@ -22,6 +22,24 @@ bool runUntil(const std::function<bool()>& done, double seconds = 15);
 // Turns the main loop for `seconds`, for checks that something does not happen.
 void runFor(double seconds);
 
+// Watches the main loop while it lives: a timer that should fire every 10 ms notes the longest
+// time that passed between two of its turns, the longest the loop was held up.
+class MainLoopWatch {
+public:
+    MainLoopWatch();
+    ~MainLoopWatch();
+    MainLoopWatch(const MainLoopWatch&) = delete;
+    MainLoopWatch& operator=(const MainLoopWatch&) = delete;
+    // In seconds, up to now.
+    double longestStall() const;
+
+private:
+    static int tick(void* watch);
+    unsigned source_;
+    double last_;
+    double longest_ = 0;
+};
+
 // A web view shown in a window of its own.
 struct ShownWebView {
     Strong<WKWebView> webView;
