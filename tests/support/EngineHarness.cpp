@@ -75,6 +75,8 @@ int MainLoopWatch::tick(void* data) {
     return G_SOURCE_CONTINUE;
 }
 
+void MainLoopWatch::discount() { last_ = secondsNow(); }
+
 double MainLoopWatch::longestStall() const { return std::max(longest_, secondsNow() - last_); }
 
 ShownWebView showWebView() {

@@ -32,6 +32,9 @@ public:
     MainLoopWatch& operator=(const MainLoopWatch&) = delete;
     // In seconds, up to now.
     double longestStall() const;
+    // Counts the time since the last turn as no stall: for a caller that knows it was spent
+    // elsewhere, in the engine's own work before a signal, say.
+    void discount();
 
 private:
     static int tick(void* watch);
