@@ -16,9 +16,11 @@ struct Unref {
 };
 using OwnedValue = std::unique_ptr<JSCValue, Unref>;
 
-// What the conversion asks of the script side, evaluated once per conversion in the value's own
-// context, and only for containers and dates. The objects that enclose the value being converted
-// are kept here, in script, because only script can tell whether two values are one object.
+// What the conversion asks of the script side, put once into each context whose values are
+// converted (a context of this process, never a page's), and asked only for long strings,
+// containers and dates. Each conversion makes helpers of its own, which keep the objects that enclose the
+// value being converted, in script, because only script can tell whether two values are one
+// object.
 //
 // A container is read through a cursor, a slice at a time. An array is read by index while it
 // has an element at each; from its first hole on, only the elements it really has are visited,
@@ -27,8 +29,11 @@ using OwnedValue = std::unique_ptr<JSCValue, Unref>;
 // (undefined, functions, symbols) are passed over here, in script, where that costs little: in an
 // array they read as NSNull, as holes do, and in an object they are left out. A long string is
 // read in pieces too, so that no one step of the conversion takes long.
+constexpr char kHelpersGlobal[] = "__brindloScriptValueHelpers";
 constexpr char kHelpersScript[] = R"js(
-(() => {
+globalThis.__brindloScriptValueHelpers = {
+  // The helpers of one conversion.
+  make: () => {
     const enclosing = new Set();
     const hasNoForm = (value) => value === undefined || typeof value === "function" || typeof value === "symbol";
     function* indicesOf(array, from) {
@@ -83,11 +88,14 @@ constexpr char kHelpersScript[] = R"js(
             return taken;
         },
         close(cursor) { enclosing.delete(cursor.container); },
-        isLongString: (value) => typeof value === "string" && value.length > 262144,
         isDate: (value) => value instanceof Date,
     };
-})()
+  },
+};
 )js";
+
+// A string longer than this, in UTF-8, is read in pieces (of 262,144 code units, in the script).
+constexpr gsize kLongStringBytes = 1024 * 1024;
 
 // An array or object whose elements are being converted.
 struct Container {
@@ -146,18 +154,25 @@ private:
         done_ = true;
         root_.reset();
         helpers_.reset();
+        shared_.reset();
         return YES;
     }
 
     bool isContainer(JSCValue* value) {
         if (jsc_value_is_array(value)) return true;
-        if (jsc_value_is_string(value)) {
-            OwnedValue isLong(callHelper("isLongString", value));
-            return jsc_value_to_boolean(isLong.get());
-        }
+        if (jsc_value_is_string(value)) return isLongString(value);
         if (!jsc_value_is_object(value) || jsc_value_is_function(value)) return false;
         OwnedValue isDate(callHelper("isDate", value));
         return !jsc_value_to_boolean(isDate.get());
+    }
+
+    // Whether `string` is long enough to be read in pieces. Its UTF-8 form tells at the cost of
+    // a copy, which is small beside a call into script for every message.
+    static bool isLongString(JSCValue* string) {
+        GBytes* bytes = jsc_value_to_string_as_bytes(string);
+        bool isLong = g_bytes_get_size(bytes) > kLongStringBytes;
+        g_bytes_unref(bytes);
+        return isLong;
     }
 
     static JSCValue* elementAt(JSCValue* array, std::size_t index) {
@@ -291,13 +306,25 @@ private:
         }
     }
 
+    // What the context holds for every conversion, put there by the first.
+    JSCValue* shared() {
+        if (shared_) return shared_.get();
+        shared_.reset(jsc_context_get_value(context_, kHelpersGlobal));
+        if (!jsc_value_is_object(shared_.get())) {
+            g_object_unref(jsc_context_evaluate(context_, kHelpersScript, -1));
+            shared_.reset(jsc_context_get_value(context_, kHelpersGlobal));
+        }
+        return shared_.get();
+    }
+
     JSCValue* callHelper(const char* name, JSCValue* argument) {
-        if (!helpers_) helpers_.reset(jsc_context_evaluate(context_, kHelpersScript, -1));
+        if (!helpers_) helpers_.reset(jsc_value_object_invoke_method(shared(), "make", G_TYPE_NONE));
         return jsc_value_object_invoke_method(helpers_.get(), name, JSC_TYPE_VALUE, argument, G_TYPE_NONE);
     }
 
     JSCContext* context_;
     OwnedValue root_;
+    OwnedValue shared_;
     OwnedValue helpers_;
     std::vector<Container> open_;
     bool started_ = false;
