@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 namespace engine {
@@ -61,23 +62,37 @@ namespace {
 double secondsNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+double threadSecondsNow() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 }  // namespace
 
-MainLoopWatch::MainLoopWatch() : source_(g_timeout_add(10, reinterpret_cast<GSourceFunc>(tick), this)), last_(secondsNow()) {}
+MainLoopWatch::MainLoopWatch()
+    : source_(g_timeout_add(10, reinterpret_cast<GSourceFunc>(tick), this)), last_(secondsNow()),
+      lastBusy_(threadSecondsNow()) {}
 
 MainLoopWatch::~MainLoopWatch() { g_source_remove(source_); }
 
 int MainLoopWatch::tick(void* data) {
     auto* watch = static_cast<MainLoopWatch*>(data);
-    double now = secondsNow();
+    double now = secondsNow(), busy = threadSecondsNow();
     watch->longest_ = std::max(watch->longest_, now - watch->last_);
+    watch->longestBusy_ = std::max(watch->longestBusy_, busy - watch->lastBusy_);
     watch->last_ = now;
+    watch->lastBusy_ = busy;
     return G_SOURCE_CONTINUE;
 }
 
-void MainLoopWatch::discount() { last_ = secondsNow(); }
+void MainLoopWatch::discount() {
+    last_ = secondsNow();
+    lastBusy_ = threadSecondsNow();
+}
 
 double MainLoopWatch::longestStall() const { return std::max(longest_, secondsNow() - last_); }
+
+double MainLoopWatch::longestBusy() const { return std::max(longestBusy_, threadSecondsNow() - lastBusy_); }
 
 ShownWebView showWebView() {
     ShownWebView shown;

@@ -23,7 +23,9 @@ bool runUntil(const std::function<bool()>& done, double seconds = 15);
 void runFor(double seconds);
 
 // Watches the main loop while it lives: a timer that should fire every 10 ms notes the longest
-// time that passed between two of its turns, the longest the loop was held up.
+// time that passed between two of its turns, the longest the loop was held up, on the clock and
+// in the main thread's processor time. The second does not grow when other work crowds the
+// machine: it is what the loop's own work cost.
 class MainLoopWatch {
 public:
     MainLoopWatch();
@@ -32,7 +34,8 @@ public:
     MainLoopWatch& operator=(const MainLoopWatch&) = delete;
     // In seconds, up to now.
     double longestStall() const;
-    // Counts the time since the last turn as no stall: for a caller that knows it was spent
+    double longestBusy() const;
+    // Counts the time since the last turn as neither: for a caller that knows it was spent
     // elsewhere, in the engine's own work before a signal, say.
     void discount();
 
@@ -40,7 +43,9 @@ private:
     static int tick(void* watch);
     unsigned source_;
     double last_;
+    double lastBusy_;
     double longest_ = 0;
+    double longestBusy_ = 0;
 };
 
 // A web view shown in a window of its own.
