@@ -199,12 +199,21 @@ TEST_F(ScriptValueTest, ConvertsDeepNestingWithoutRecursion) {
     }
 }
 
+// Visiting every place would take many seconds; the sanitizers slow what little is done tenfold.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kSecondsForTenMillionHoles = 5;
+#else
+constexpr double kSecondsForTenMillionHoles = 0.5;
+#endif
+
 TEST_F(ScriptValueTest, AnArrayCostsWhatItHoldsNotTheLengthItDeclares) {
     const std::string sparse = "(() => { const a = []; a.length = 1e7; a[5] = 'five'; a[9999999] = true; "
                                "a.name = 'not an element'; return a; })()";
+    JSCValue* value = jsc_context_evaluate(context_, sparse.c_str(), -1);
     double started = threadSeconds();
-    Strong<NSObject> object = convert(sparse);
+    Strong<NSObject> object = foundationObjectFromScriptValue(value);
     double took = threadSeconds() - started;
+    g_object_unref(value);
     auto* array = dynamic_cast<NSArray*>(object.get());
     ASSERT_NE(array, nullptr);
     EXPECT_EQ(array->count(), 10000000u);
@@ -212,7 +221,7 @@ TEST_F(ScriptValueTest, AnArrayCostsWhatItHoldsNotTheLengthItDeclares) {
     EXPECT_EQ(describe(array->objectAtIndex(9999999)), "true");
     for (std::size_t hole : {0u, 4u, 6u, 9999998u}) EXPECT_EQ(array->objectAtIndex(hole), NSNull::null()) << hole;
     EXPECT_THROW(array->objectAtIndex(10000000), std::out_of_range);
-    EXPECT_LT(took, 0.5) << "the holes were visited";
+    EXPECT_LT(took, kSecondsForTenMillionHoles) << "the holes were visited";
 
     // Holes among elements, and elements with no Foundation form, read as NSNull alike.
     EXPECT_EQ(describe(convert("(() => { const a = [1, , undefined, () => 0, 5]; a[8] = 'x'; return a; })()").get()),
