@@ -3,7 +3,8 @@
 // message handler "controller"; once the load has finished it calls show(false, true) and reads
 // the page's DOM back, noting the time of each step and the peak memory. Then it has the page
 // post kMessages texts to "controller", the last the request, and once its handler has seen them
-// all it prints its figures on one line and exits.
+// all the sparse array and a second request, noting the longest stall of the main loop between
+// the two requests; then it prints its figures on one line and exits.
 #include "bare-file-scheme.h"
 #include "bench-common.h"
 
@@ -25,21 +26,24 @@ struct Bare {
     long peakKilobytes = 0;
     int messagesSeen = 0;
     double postingStarted = 0;
+    double messageMicroseconds = 0;
+    bench::LongestStall stall;
 };
 
 Bare bare;
 
-void printFiguresAndExit(double messageMicroseconds) {
+void printFiguresAndExit() {
     const Marks& m = bare.marks;
-    std::printf("shown_ms=%.3f hwm_kb=%ld message_us=%.3f main_ms=%.3f gtk_ms=%.3f view_ms=%.3f presented_ms=%.3f "
-                "loop_ms=%.3f started_ms=%.3f committed_ms=%.3f finished_ms=%.3f\n",
-                m.shown, bare.peakKilobytes, messageMicroseconds, m.main, m.gtk, m.view, m.presented, m.loop, m.started,
-                m.committed, m.finished);
+    std::printf("shown_ms=%.3f hwm_kb=%ld message_us=%.3f stall_ms=%.3f main_ms=%.3f gtk_ms=%.3f view_ms=%.3f "
+                "presented_ms=%.3f loop_ms=%.3f started_ms=%.3f committed_ms=%.3f finished_ms=%.3f\n",
+                m.shown, bare.peakKilobytes, bare.messageMicroseconds, bare.stall.milliseconds(), m.main, m.gtk, m.view,
+                m.presented, m.loop, m.started, m.committed, m.finished);
     std::exit(0);
 }
 
 // The handler does what Brindlo's must at the least: it reads each body as text and compares it
-// with the request.
+// with the request; any other body it leaves alone. The first request ends the burst of messages;
+// then come the sparse array and a second request, which ends the measurement.
 void onScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer) {
     bool isRequest = false;
     if (jsc_value_is_string(value)) {
@@ -51,9 +55,15 @@ void onScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer) {
         if (isRequest) bench::giveUp("the request came before the other messages");
         return;
     }
+    if (bare.messagesSeen > bench::kMessages) {
+        if (isRequest) printFiguresAndExit();
+        return;
+    }
     if (!isRequest) bench::giveUp("the last message was not the request");
-    double elapsed = bench::millisecondsSinceExec() - bare.postingStarted;
-    printFiguresAndExit(elapsed * 1000 / bench::kMessages);
+    bare.messageMicroseconds = (bench::millisecondsSinceExec() - bare.postingStarted) * 1000 / bench::kMessages;
+    bare.stall.start();
+    webkit_web_view_evaluate_javascript(bare.view, bench::kPostSparseArrayScript, -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
 }
 
 void stateShown() {
@@ -105,7 +115,7 @@ gboolean firstTurn(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
-gboolean tooLong(gpointer) { bench::giveUp("the page did not show its state within 20 s"); }
+gboolean tooLong(gpointer) { bench::giveUp("the page did not show its state and take its messages within 120 s"); }
 
 }  // namespace
 
@@ -133,6 +143,6 @@ int main() {
     bare.marks.presented = bench::millisecondsSinceExec();
 
     g_timeout_add(0, firstTurn, nullptr);
-    g_timeout_add_seconds(20, tooLong, nullptr);
+    g_timeout_add_seconds(120, tooLong, nullptr);
     for (;;) g_main_context_iteration(nullptr, TRUE);
 }

@@ -1,6 +1,8 @@
 // What the benchmark's programs share, so that each pair is timed and driven the same way.
 #pragma once
 
+#include <glib.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +54,36 @@ inline constexpr char kPostMessagesScript[] = R"js(
 for (let i = 1; i < 1000; ++i) window.webkit.messageHandlers.controller.postMessage("message " + i);
 window.webkit.messageHandlers.controller.postMessage("open-preferences");
 )js";
+
+// Then one message that costs little to post: an array whose length is ten million and that holds
+// nothing; a second later, the request, which ends the measurement.
+inline constexpr char kPostSparseArrayScript[] = R"js(
+const sparse = []; sparse.length = 1e7;
+window.webkit.messageHandlers.controller.postMessage(sparse);
+setTimeout(() => window.webkit.messageHandlers.controller.postMessage("open-preferences"), 1000);
+)js";
+
+// Notes the longest time the main thread goes without turning its loop, from start() on: a timer
+// at high priority that should fire every millisecond, and the longest gap between its turns.
+class LongestStall {
+public:
+    void start() {
+        last_ = millisecondsSinceExec();
+        g_timeout_add_full(G_PRIORITY_HIGH, 1, tick, this, nullptr);
+    }
+    double milliseconds() const { return longest_; }
+
+private:
+    static gboolean tick(gpointer data) {
+        auto* stall = static_cast<LongestStall*>(data);
+        double now = millisecondsSinceExec();
+        if (now - stall->last_ > stall->longest_) stall->longest_ = now - stall->last_;
+        stall->last_ = now;
+        return G_SOURCE_CONTINUE;
+    }
+    double last_ = 0;
+    double longest_ = 0;
+};
 
 [[noreturn]] inline void giveUp(const std::string& why) {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());

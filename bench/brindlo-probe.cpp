@@ -5,7 +5,8 @@
 // DOM shows the state that Brindlo's show() set, and notes the time of each step and the
 // peak memory. Then it has the page post kMessages texts to "controller", the last the request,
 // and once the request reaches the extension services (unanswered: an answer makes Brindlo quit)
-// it prints its figures on one line and exits.
+// the sparse array and a second request, noting the longest stall of the main loop between the
+// two requests; then it prints its figures on one line and exits.
 #include "bench-common.h"
 
 #include "ViewController.h"
@@ -30,14 +31,20 @@ struct Marks {
 Marks marks;
 long peakKilobytes = 0;
 double postingStarted = 0;
+double messageMicroseconds = 0;
+bench::LongestStall stall;
 Strong<WKWebView> webView;
 
-void printFiguresAndExit(double messageMicroseconds) {
-    std::printf("shown_ms=%.3f hwm_kb=%ld message_us=%.3f main_ms=%.3f loop_ms=%.3f started_ms=%.3f "
+void printFiguresAndExit() {
+    std::printf("shown_ms=%.3f hwm_kb=%ld message_us=%.3f stall_ms=%.3f main_ms=%.3f loop_ms=%.3f started_ms=%.3f "
                 "committed_ms=%.3f finished_ms=%.3f asked_ms=%.3f answered_ms=%.3f\n",
-                marks.shown, peakKilobytes, messageMicroseconds, marks.main, marks.loop, marks.started,
-                marks.committed, marks.finished, marks.asked.load(), marks.answered.load());
+                marks.shown, peakKilobytes, messageMicroseconds, stall.milliseconds(), marks.main, marks.loop,
+                marks.started, marks.committed, marks.finished, marks.asked.load(), marks.answered.load());
     std::exit(0);
+}
+
+void evaluate(const char* script) {
+    webView->evaluateJavaScriptCompletionHandler(NSString::withUTF8(script).get(), nullptr);
 }
 
 // The stand-in's own services, with the moments of the state query and its answer noted; the
@@ -54,10 +61,13 @@ public:
         });
     }
 
+    // The first request ends the burst of messages, the second the sparse array's measurement.
     void showPreferences(Strong<NSString>, SFSafariShowPreferencesHandler) override {
-        double elapsed = bench::millisecondsSinceExec() - postingStarted;
         if (!postingStarted) bench::giveUp("the settings were asked for before the page posted its messages");
-        printFiguresAndExit(elapsed * 1000 / bench::kMessages);
+        if (messageMicroseconds) printFiguresAndExit();
+        messageMicroseconds = (bench::millisecondsSinceExec() - postingStarted) * 1000 / bench::kMessages;
+        stall.start();
+        evaluate(bench::kPostSparseArrayScript);
     }
 
 private:
@@ -68,7 +78,7 @@ void stateShown() {
     marks.shown = bench::millisecondsSinceExec();
     peakKilobytes = bench::peakResidentKilobytes();
     postingStarted = bench::millisecondsSinceExec();
-    webView->evaluateJavaScriptCompletionHandler(NSString::withUTF8(bench::kPostMessagesScript).get(), nullptr);
+    evaluate(bench::kPostMessagesScript);
 }
 
 // Reads the page's state back with WebKitGTK's own call, as the bare program does, not with
@@ -116,7 +126,7 @@ gboolean findWebView(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
-gboolean tooLong(gpointer) { bench::giveUp("the page did not show its state within 20 s"); }
+gboolean tooLong(gpointer) { bench::giveUp("the page did not show its state and take its messages within 120 s"); }
 
 }  // namespace
 
@@ -127,6 +137,6 @@ int main(int argc, const char* argv[]) {
     StandIn::replaceExtensionServices(&services);
 
     g_timeout_add(0, findWebView, nullptr);
-    g_timeout_add_seconds(20, tooLong, nullptr);
+    g_timeout_add_seconds(120, tooLong, nullptr);
     return NSApplicationMain(argc, argv);
 }

@@ -150,6 +150,8 @@ row "Peak memory of the UI process when the state shows (MiB)" 1 "<= 1.02" \
   "$(column brindlo hwm_kb "" 1024)" "$(column bare hwm_kb "" 1024)"
 row "Messages to \"controller\", first post to last handled (µs per message)" 1 "<= 1.20" \
   "$(column brindlo message_us)" "$(column bare message_us)"
+row "One message, an array of length 10,000,000 holding nothing: longest main-loop stall (ms)" 1 "<= 2.00" \
+  "$(column brindlo stall_ms)" "$(column bare stall_ms)"
 row "Hand-off latency p50, idle main loop (µs)" 1 "<= 1.00" "$(column main-queue p50_us)" "$(column idle p50_us)"
 row "Hand-off latency p99, idle main loop (µs)" 1 "" "$(column main-queue p99_us)" "$(column idle p99_us)"
 row "Burst of 1,000,000 posts drained (million blocks/s)" 3 ">= 10" \

@@ -6,6 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtk-4-dev libwebkitgtk-6.0-dev libplist-dev libxml2-dev libx11-dev librsvg2-common
   libgtest-dev libgmock-dev
+  shared-mime-info media-types
   xvfb xauth xdotool imagemagick
 )
 

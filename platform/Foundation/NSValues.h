@@ -39,11 +39,19 @@ private:
 
 class NSArray : public NSObject {
 public:
-    explicit NSArray(std::vector<Strong<NSObject>> objects) : objects_(std::move(objects)) {}
-    std::size_t count() const { return objects_.size(); }
-    NSObject* objectAtIndex(std::size_t index) const { return objects_.at(index).get(); }
+    explicit NSArray(std::vector<Strong<NSObject>> objects) : count_(objects.size()), objects_(std::move(objects)) {}
+    // `count` places, of which those at `indices` (ascending, one for each of `objects`) hold an
+    // object and every other holds NSNull: a script array with holes, kept at the cost of what it
+    // holds rather than of its length.
+    NSArray(std::size_t count, std::vector<std::size_t> indices, std::vector<Strong<NSObject>> objects);
+
+    std::size_t count() const { return count_; }
+    // Throws std::out_of_range for an index at or past the count.
+    NSObject* objectAtIndex(std::size_t index) const;
 
 private:
+    std::size_t count_;
+    std::vector<std::size_t> indices_;  // empty when every place holds an object of its own
     std::vector<Strong<NSObject>> objects_;
 };
 

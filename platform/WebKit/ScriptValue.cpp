@@ -16,69 +16,163 @@ struct Unref {
 };
 using OwnedValue = std::unique_ptr<JSCValue, Unref>;
 
-// What the conversion asks of the script side, evaluated once per conversion in the value's own
-// context, and only for containers and dates. The objects that enclose the value being converted
-// are kept here, in script, because only script can tell whether two values are one object.
+// What the conversion asks of the script side, put once into each context whose values are
+// converted (a context of this process, never a page's), and asked only for long strings,
+// containers and dates. Each conversion makes helpers of its own, which keep the objects that enclose the
+// value being converted, in script, because only script can tell whether two values are one
+// object.
+//
+// A container is read through a cursor, a slice at a time. An array is read by index while it
+// has an element at each; from its first hole on, only the elements it really has are visited,
+// found with for-in, which the engine answers from what the array holds: an array whose length is
+// ten million and that holds nothing costs nothing to walk. Elements that have no Foundation form
+// (undefined, functions, symbols) are passed over here, in script, where that costs little: in an
+// array they read as NSNull, as holes do, and in an object they are left out. A long string is
+// read in pieces too, so that no one step of the conversion takes long.
+constexpr char kHelpersGlobal[] = "__brindloScriptValueHelpers";
 constexpr char kHelpersScript[] = R"js(
-(() => {
+globalThis.__brindloScriptValueHelpers = {
+  // The helpers of one conversion.
+  make: () => {
     const enclosing = new Set();
+    const hasNoForm = (value) => value === undefined || typeof value === "function" || typeof value === "symbol";
+    function* indicesOf(array, from) {
+        for (const key in array) {
+            const index = Number(key);
+            if (index >= from && index < 4294967295 && String(index) === key && Object.hasOwn(array, key)) yield index;
+        }
+    }
+    function* keysOf(object) {
+        for (const key of Object.keys(object)) yield key;
+    }
     return {
-        // An array's elements, or an object's own enumerable keys and their values in turn;
-        // null when `container` encloses the value it is reached from.
+        // A cursor over an array's elements, or over an object's own enumerable keys and their
+        // values; null when `container` encloses the value it is reached from.
         open(container) {
+            if (typeof container === "string") return {container, isString: true, length: container.length, position: 0};
             if (enclosing.has(container)) return null;
             enclosing.add(container);
-            if (Array.isArray(container)) return container;
-            const keysAndValues = [];
-            for (const key of Object.keys(container)) keysAndValues.push(key, container[key]);
-            return keysAndValues;
+            const isArray = Array.isArray(container);
+            return {container, isArray, length: isArray ? container.length : 0, position: 0,
+                    keys: isArray ? null : keysOf(container)};
         },
-        close(container) { enclosing.delete(container); },
+        // The cursor's next elements as [key, value, key, value, …], from a slice of some
+        // thousands of places; null once all are taken. An array's keys are its indices.
+        take(cursor) {
+            if (cursor.isString) {
+                if (cursor.position >= cursor.length) return null;
+                const piece = cursor.container.slice(cursor.position, cursor.position + 262144);
+                cursor.position += piece.length;
+                return [piece];
+            }
+            const taken = [];
+            const container = cursor.container;
+            for (let looked = 0; looked < 16384 && taken.length < 1024; ++looked) {
+                let key;
+                if (cursor.keys) {
+                    const next = cursor.keys.next();
+                    if (next.done) return taken.length ? taken : null;
+                    key = next.value;
+                } else {
+                    key = cursor.position;
+                    if (key >= cursor.length) return taken.length ? taken : null;
+                    if (!(key in container)) {
+                        cursor.keys = indicesOf(container, key);
+                        continue;
+                    }
+                    cursor.position = key + 1;
+                }
+                const value = container[key];
+                if (!hasNoForm(value)) taken.push(key, value);
+            }
+            return taken;
+        },
+        close(cursor) { enclosing.delete(cursor.container); },
         isDate: (value) => value instanceof Date,
     };
-})()
+  },
+};
 )js";
+
+// A string longer than this, in UTF-8, is read in pieces (of 262,144 code units, in the script).
+constexpr gsize kLongStringBytes = 1024 * 1024;
 
 // An array or object whose elements are being converted.
 struct Container {
-    OwnedValue value;
-    OwnedValue elements;  // what `open` gave for it
+    OwnedValue cursor;  // what `open` gave for it
+    OwnedValue taken;   // what `take` gave last
     bool isArray = false;
-    std::size_t count = 0;  // of elements, or of an object's key-value pairs
+    bool isString = false;  // a long string, read in pieces into `characters`
+    std::u16string characters;
+    std::size_t length = 0;  // of an array, its holes counted
+    std::size_t takenCount = 0;  // of the key-value pairs in `taken`
     std::size_t next = 0;
+    std::vector<std::size_t> arrayIndices;
     std::vector<Strong<NSObject>> arrayElements;
     NSDictionary::Entries entries;
-    Strong<NSString> pendingKey;  // the key of the element now converted in a container of its own
+    // The place of the element now converted in a container of its own.
+    std::size_t pendingIndex = 0;
+    Strong<NSString> pendingKey;
 };
+
+}  // namespace
 
 // Converts one value and everything it holds, depth first. The containers still open wait on a
 // work stack of the converter's own, not on the C stack, so that no depth of nesting can
-// overflow it.
-class Converter {
+// overflow it, and so that the work can stop at any element and go on later.
+class ScriptValueConversion::Converter {
 public:
-    explicit Converter(JSCContext* context) : context_(context) {}
+    explicit Converter(JSCValue* root)
+        : context_(jsc_value_get_context(root)), root_(JSC_VALUE(g_object_ref(root))) {}
 
-    Strong<NSObject> convert(JSCValue* root) {
-        if (!isContainer(root)) return convertLeaf(root);
-        if (!open(root)) return nullptr;
-        while (true) {
+    BOOL advance(std::chrono::steady_clock::time_point deadline) {
+        if (done_) return YES;
+        if (!started_) {
+            started_ = true;
+            if (!isContainer(root_.get())) return finish(convertLeaf(root_.get()));
+            if (!open(root_.get())) return finish(nullptr);
+        }
+        for (unsigned steps = 1;; ++steps) {
+            if (steps % 64 == 0 && std::chrono::steady_clock::now() >= deadline) return NO;
             Container& top = open_.back();
-            if (top.next < top.count) {
+            if (top.next < top.takenCount) {
                 convertNextElement(top);  // may open a container on top of `top`
                 continue;
             }
+            if (take(top)) continue;
             Strong<NSObject> finished = closeTop();
-            if (open_.empty()) return finished;
+            if (open_.empty()) return finish(std::move(finished));
             add(open_.back(), std::move(finished));
         }
     }
 
+    Strong<NSObject> result() const { return result_; }
+
 private:
+    BOOL finish(Strong<NSObject> result) {
+        result_ = std::move(result);
+        done_ = true;
+        root_.reset();
+        helpers_.reset();
+        shared_.reset();
+        return YES;
+    }
+
     bool isContainer(JSCValue* value) {
         if (jsc_value_is_array(value)) return true;
+        if (jsc_value_is_string(value)) return isLongString(value);
         if (!jsc_value_is_object(value) || jsc_value_is_function(value)) return false;
         OwnedValue isDate(callHelper("isDate", value));
         return !jsc_value_to_boolean(isDate.get());
+    }
+
+    // Whether `string` is long enough to be read in pieces. Its UTF-8 form tells at the cost of
+    // a copy, which is small beside a call into script for every message.
+    static bool isLongString(JSCValue* string) {
+        GBytes* bytes = jsc_value_to_string_as_bytes(string);
+        bool isLong = g_bytes_get_size(bytes) > kLongStringBytes;
+        g_bytes_unref(bytes);
+        return isLong;
     }
 
     static JSCValue* elementAt(JSCValue* array, std::size_t index) {
@@ -150,30 +244,42 @@ private:
     }
 
     void convertNextElement(Container& top) {
-        std::size_t index = top.next++;
-        OwnedValue element;
-        if (top.isArray) {
-            element.reset(elementAt(top.elements.get(), index));
-        } else {
-            OwnedValue key(elementAt(top.elements.get(), 2 * index));
-            top.pendingKey = convertString(key.get());
-            element.reset(elementAt(top.elements.get(), 2 * index + 1));
+        if (top.isString) {
+            OwnedValue piece(elementAt(top.taken.get(), top.next++));
+            top.characters += convertString(piece.get())->characters();
+            return;
         }
+        std::size_t pair = top.next++;
+        OwnedValue key(elementAt(top.taken.get(), 2 * pair));
+        if (top.isArray) top.pendingIndex = static_cast<std::size_t>(jsc_value_to_double(key.get()));
+        else top.pendingKey = convertString(key.get());
+        OwnedValue element(elementAt(top.taken.get(), 2 * pair + 1));
         if (!isContainer(element.get())) add(top, convertLeaf(element.get()));
         else if (!open(element.get())) add(top, Strong<NSObject>(NSNull::null()));
+    }
+
+    // Takes the container's next slice of elements, which may be empty; NO when none are left.
+    bool take(Container& container) {
+        container.taken.reset(callHelper("take", container.cursor.get()));
+        container.next = 0;
+        container.takenCount = 0;
+        if (!jsc_value_is_array(container.taken.get())) return false;
+        OwnedValue length(jsc_value_object_get_property(container.taken.get(), "length"));
+        container.takenCount = static_cast<std::size_t>(jsc_value_to_double(length.get()));
+        if (!container.isString) container.takenCount /= 2;
+        return true;
     }
 
     // Puts `value` on the work stack; NO, and nothing done, when it encloses the place it is
     // reached from (or its elements could not be read).
     BOOL open(JSCValue* value) {
         Container container;
-        container.elements.reset(callHelper("open", value));
-        if (!jsc_value_is_array(container.elements.get())) return NO;
-        container.value.reset(JSC_VALUE(g_object_ref(value)));
+        container.cursor.reset(callHelper("open", value));
+        if (!jsc_value_is_object(container.cursor.get())) return NO;
         container.isArray = jsc_value_is_array(value);
-        OwnedValue length(jsc_value_object_get_property(container.elements.get(), "length"));
-        container.count = static_cast<std::size_t>(jsc_value_to_double(length.get()));
-        if (!container.isArray) container.count /= 2;
+        container.isString = jsc_value_is_string(value);
+        OwnedValue length(jsc_value_object_get_property(container.cursor.get(), "length"));
+        container.length = static_cast<std::size_t>(jsc_value_to_double(length.get()));
         open_.push_back(std::move(container));
         return YES;
     }
@@ -182,33 +288,63 @@ private:
     Strong<NSObject> closeTop() {
         Container top = std::move(open_.back());
         open_.pop_back();
-        g_object_unref(callHelper("close", top.value.get()));
-        if (top.isArray) return makeObject<NSArray>(std::move(top.arrayElements));
+        if (top.isString) return NSString::withCharacters(std::move(top.characters));
+        g_object_unref(callHelper("close", top.cursor.get()));
+        if (top.isArray)
+            return makeObject<NSArray>(top.length, std::move(top.arrayIndices), std::move(top.arrayElements));
         return makeObject<NSDictionary>(std::move(top.entries));
     }
 
-    // An array keeps a place for every element; an object leaves out what has no Foundation form.
+    // An array keeps a place for every element it has; an object leaves out what has no
+    // Foundation form.
     static void add(Container& container, Strong<NSObject> object) {
         if (container.isArray) {
+            container.arrayIndices.push_back(container.pendingIndex);
             container.arrayElements.push_back(object ? std::move(object) : Strong<NSObject>(NSNull::null()));
         } else if (object) {
             container.entries.emplace_back(std::move(container.pendingKey), std::move(object));
         }
     }
 
+    // What the context holds for every conversion, put there by the first.
+    JSCValue* shared() {
+        if (shared_) return shared_.get();
+        shared_.reset(jsc_context_get_value(context_, kHelpersGlobal));
+        if (!jsc_value_is_object(shared_.get())) {
+            g_object_unref(jsc_context_evaluate(context_, kHelpersScript, -1));
+            shared_.reset(jsc_context_get_value(context_, kHelpersGlobal));
+        }
+        return shared_.get();
+    }
+
     JSCValue* callHelper(const char* name, JSCValue* argument) {
-        if (!helpers_) helpers_.reset(jsc_context_evaluate(context_, kHelpersScript, -1));
+        if (!helpers_) helpers_.reset(jsc_value_object_invoke_method(shared(), "make", G_TYPE_NONE));
         return jsc_value_object_invoke_method(helpers_.get(), name, JSC_TYPE_VALUE, argument, G_TYPE_NONE);
     }
 
     JSCContext* context_;
+    OwnedValue root_;
+    OwnedValue shared_;
     OwnedValue helpers_;
     std::vector<Container> open_;
+    bool started_ = false;
+    bool done_ = false;
+    Strong<NSObject> result_;
 };
 
-}  // namespace
+ScriptValueConversion::ScriptValueConversion(JSCValue* value)
+    : converter_(value ? std::make_unique<Converter>(value) : nullptr) {}
+
+ScriptValueConversion::~ScriptValueConversion() = default;
+
+BOOL ScriptValueConversion::advance(std::chrono::steady_clock::time_point deadline) {
+    return !converter_ || converter_->advance(deadline);
+}
+
+Strong<NSObject> ScriptValueConversion::result() const { return converter_ ? converter_->result() : nullptr; }
 
 Strong<NSObject> foundationObjectFromScriptValue(JSCValue* value) {
-    if (!value) return nullptr;
-    return Converter(jsc_value_get_context(value)).convert(value);
+    ScriptValueConversion conversion(value);
+    conversion.advance(std::chrono::steady_clock::time_point::max());
+    return conversion.result();
 }

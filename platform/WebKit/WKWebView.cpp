@@ -1,6 +1,7 @@
 #include "WebKit/WKWebView.h"
 
 #include "StandIn/Trace.h"
+#include "WebKit/NoDownloads.h"
 #include "WebKit/ScriptValue.h"
 #include "WebKit/WebResources.h"
 #include "WebKit/WebsiteDataFolders.h"
@@ -23,7 +24,31 @@ struct WKWebView::Engine {
     WebKitWebView* view = nullptr;
     Strong<WKNavigation> navigation;  // the navigation under way, if any
     bool failed = false;              // the navigation under way has failed
-    gulong signals[2] = {0, 0};
+    gulong signals[3] = {0, 0, 0};
+    guint pendingReload = 0;          // the source of a reload after the web process ended, if one waits
+    gint64 lastReload = 0;            // when the last such reload was made (monotonic µs), or 0
+
+    // The page goes when its web process ends (killed, crashed, out of memory); no delegate here
+    // handles that, so the page is loaded again, at most once within kReloadWindow, so that a page
+    // that brings its process down at every load does not loop. The reload is a navigation like
+    // any other and reaches the delegate when it finishes.
+    static constexpr gint64 kReloadWindow = 10 * G_USEC_PER_SEC;
+
+    static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+        auto* engine = static_cast<Engine*>(data);
+        gint64 now = g_get_monotonic_time();
+        if (engine->pendingReload || (engine->lastReload && now - engine->lastReload < kReloadWindow)) return;
+        engine->lastReload = now;
+        // Not inside the engine's own signal: on the next turn of the loop.
+        engine->pendingReload = g_idle_add(reloadAfterTermination, engine);
+    }
+    static gboolean reloadAfterTermination(gpointer data) {
+        auto* engine = static_cast<Engine*>(data);
+        engine->pendingReload = 0;
+        AutoreleasePool pool;
+        engine->owner->reload();
+        return G_SOURCE_REMOVE;
+    }
 
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         static_cast<Engine*>(data)->loadChanged(event);
@@ -55,6 +80,7 @@ WKWebView::WKWebView() = default;
 
 WKWebView::~WKWebView() {
     if (engine_) {
+        if (engine_->pendingReload) g_source_remove(engine_->pendingReload);
         for (gulong signal : engine_->signals)
             if (signal) g_signal_handler_disconnect(engine_->view, signal);
         configuration_->userContentController()->setWebView(nullptr);
@@ -73,11 +99,14 @@ id WKWebView::initWithFrameConfiguration(WKWebViewConfiguration* configuration) 
                                               WebsiteDataFolders::networkSession(), nullptr));
     adoptWidget(GTK_WIDGET(view));
     WebResources::prepare(view);
+    NoDownloads::refuse(view);
     engine_ = std::make_unique<Engine>();
     engine_->owner = this;
     engine_->view = view;
     engine_->signals[0] = g_signal_connect(view, "load-changed", G_CALLBACK(Engine::onLoadChanged), engine_.get());
     engine_->signals[1] = g_signal_connect(view, "load-failed", G_CALLBACK(Engine::onLoadFailed), engine_.get());
+    engine_->signals[2] =
+        g_signal_connect(view, "web-process-terminated", G_CALLBACK(Engine::onWebProcessTerminated), engine_.get());
     return this;
 }
 

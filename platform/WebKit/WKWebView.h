@@ -2,8 +2,8 @@
 //
 // Pages are read from the folder given as read access to loadFileURL:allowingReadAccessToURL:
 // and below it, and from nowhere else. The web view serves them under a scheme of its own,
-// checking each request's path, with symbolic links resolved, against that folder; the caller
-// still gives and gets back file URLs.
+// opening each request's file beneath that folder, regular files only; the caller still gives
+// and gets back file URLs. It starts no download and writes no file, whatever the page does.
 #pragma once
 
 #include "AppKit/NSView.h"

@@ -1,11 +1,11 @@
 #include "WebKit/WebResources.h"
 
 #include "AppKit/CannotStart.h"
+#include "WebKit/ServedFile.h"
 #include "WebKit/WebsiteDataFolders.h"
 
 #include <webkit/webkit.h>
 
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <string_view>
@@ -30,7 +30,7 @@ std::string canonical(const std::string& path) {
 }
 
 // The file path a served URL names, decoded; empty when it names none. GLib refuses an encoded
-// slash or NUL, so "..%2f" cannot hide a parent step from the canonical check. A host, if any, is
+// slash or NUL, so "..%2f" cannot hide a parent step from the open beneath the folder. A host, if any, is
 // ignored: only the path is ever read.
 std::string requestedPath(const std::string& url) {
     std::string file = fileURL(url);
@@ -38,33 +38,6 @@ std::string requestedPath(const std::string& url) {
     std::string result = path ? path : "";
     g_free(path);
     return result;
-}
-
-// The lower-case extension of the file `path` names, dot included, or nothing.
-std::string extensionOf(const std::string& path) {
-    std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return {};
-    std::string extension = path.substr(dot);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
-const char* mimeTypeFor(const std::string& path) {
-    struct Type {
-        std::string_view extension;
-        const char* mimeType;
-    };
-    static constexpr Type kTypes[] = {
-        {".html", "text/html"},       {".htm", "text/html"},       {".js", "text/javascript"},
-        {".mjs", "text/javascript"},  {".css", "text/css"},        {".json", "application/json"},
-        {".txt", "text/plain"},       {".svg", "image/svg+xml"},   {".png", "image/png"},
-        {".jpg", "image/jpeg"},       {".jpeg", "image/jpeg"},     {".gif", "image/gif"},
-        {".webp", "image/webp"},      {".ico", "image/x-icon"},    {".woff2", "font/woff2"},
-    };
-    std::string extension = extensionOf(path);
-    for (const Type& type : kTypes)
-        if (extension == type.extension) return type.mimeType;
-    return "application/octet-stream";
 }
 
 // Serving
@@ -78,20 +51,8 @@ void fail(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* messag
 // Answers `request` with its file when the file lies within `scope`, with an error otherwise.
 void respond(WebKitURISchemeRequest* request, const std::string& scope) {
     std::string path = requestedPath(webkit_uri_scheme_request_get_uri(request));
-    std::string resolved = path.empty() ? std::string() : canonical(path);
-    if (resolved.empty()) return fail(request, G_IO_ERROR_NOT_FOUND, "no such file");
-    if (!within(resolved, scope)) return fail(request, G_IO_ERROR_PERMISSION_DENIED, "outside the read access");
-    GFile* file = g_file_new_for_path(resolved.c_str());
-    GError* error = nullptr;
-    GFileInputStream* stream = g_file_read(file, nullptr, &error);
-    g_object_unref(file);
-    if (!stream) {
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return;
-    }
-    webkit_uri_scheme_request_finish(request, G_INPUT_STREAM(stream), -1, mimeTypeFor(resolved));
-    g_object_unref(stream);
+    if (path.empty()) return fail(request, G_IO_ERROR_NOT_FOUND, "no such file");
+    ServedFile::respond(request, scope, path);
 }
 
 // The content filter that keeps every file URL out of the view: scripts, images, styles, frames,
@@ -112,7 +73,7 @@ struct HeldRequest {
 // managers that need it and the requests of their views wait here, so that no page is served to a
 // view that does not have the filter yet.
 struct FileURLFilter {
-    enum class State { notStarted, compiling, ready, failed } state = State::notStarted;
+    enum class State { notStarted, compiling, ready } state = State::notStarted;
     WebKitUserContentFilter* filter = nullptr;                // referenced, once ready
     std::vector<WebKitUserContentManager*> waitingManagers;   // referenced
     std::vector<HeldRequest> heldRequests;
@@ -141,15 +102,14 @@ void filterCompiled(GObject* store, GAsyncResult* result, gpointer) {
     state.state = FileURLFilter::State::ready;
     if (error) g_error_free(error);
     for (WebKitUserContentManager* manager : state.waitingManagers) {
-        if (state.filter) webkit_user_content_manager_add_filter(manager, state.filter);
+        webkit_user_content_manager_add_filter(manager, state.filter);
         g_object_unref(manager);
     }
     state.waitingManagers.clear();
     std::vector<HeldRequest> held = std::move(state.heldRequests);
     state.heldRequests.clear();
     for (HeldRequest& each : held) {
-        if (state.filter) respond(each.request, each.scope);
-        else fail(each.request, G_IO_ERROR_PERMISSION_DENIED, "file URLs cannot be kept from the page");
+        respond(each.request, each.scope);
         g_object_unref(each.request);
     }
 }
@@ -169,7 +129,6 @@ void startCompiling(FileURLFilter& state) {
 void giveFileURLFilter(WebKitUserContentManager* manager) {
     FileURLFilter& state = fileURLFilter();
     if (state.state == FileURLFilter::State::ready) return webkit_user_content_manager_add_filter(manager, state.filter);
-    if (state.state == FileURLFilter::State::failed) return;
     state.waitingManagers.push_back(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager)));
     if (state.state == FileURLFilter::State::notStarted) startCompiling(state);
 }
@@ -186,7 +145,6 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
         state.heldRequests.push_back({WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), *scope});
         return;
     case FileURLFilter::State::notStarted:  // not reached: a view is prepared before it loads
-    case FileURLFilter::State::failed:
         return fail(request, G_IO_ERROR_PERMISSION_DENIED, "file URLs cannot be kept from the page");
     }
 }

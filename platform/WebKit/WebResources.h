@@ -2,8 +2,8 @@
 // its read access, and of nothing outside it.
 //
 // The served URL of a file is the file URL with the scheme replaced, so that relative references
-// in a page resolve as they do between files. Each request's path is decoded and resolved
-// (symbolic links included) before it is checked against the folder, itself resolved.
+// in a page resolve as they do between files. Each request's path is decoded, then resolved and
+// opened in one step beneath the folder (see ServedFile.h).
 #pragma once
 
 #include <optional>

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 namespace engine {
@@ -55,6 +57,42 @@ bool runUntil(const std::function<bool()>& done, double seconds) {
 void runFor(double seconds) {
     runUntil([] { return false; }, seconds);
 }
+
+namespace {
+double secondsNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+double threadSecondsNow() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+}  // namespace
+
+MainLoopWatch::MainLoopWatch()
+    : source_(g_timeout_add(10, reinterpret_cast<GSourceFunc>(tick), this)), last_(secondsNow()),
+      lastBusy_(threadSecondsNow()) {}
+
+MainLoopWatch::~MainLoopWatch() { g_source_remove(source_); }
+
+int MainLoopWatch::tick(void* data) {
+    auto* watch = static_cast<MainLoopWatch*>(data);
+    double now = secondsNow(), busy = threadSecondsNow();
+    watch->longest_ = std::max(watch->longest_, now - watch->last_);
+    watch->longestBusy_ = std::max(watch->longestBusy_, busy - watch->lastBusy_);
+    watch->last_ = now;
+    watch->lastBusy_ = busy;
+    return G_SOURCE_CONTINUE;
+}
+
+void MainLoopWatch::discount() {
+    last_ = secondsNow();
+    lastBusy_ = threadSecondsNow();
+}
+
+double MainLoopWatch::longestStall() const { return std::max(longest_, secondsNow() - last_); }
+
+double MainLoopWatch::longestBusy() const { return std::max(longestBusy_, threadSecondsNow() - lastBusy_); }
 
 ShownWebView showWebView() {
     ShownWebView shown;

@@ -22,6 +22,32 @@ bool runUntil(const std::function<bool()>& done, double seconds = 15);
 // Turns the main loop for `seconds`, for checks that something does not happen.
 void runFor(double seconds);
 
+// Watches the main loop while it lives: a timer that should fire every 10 ms notes the longest
+// time that passed between two of its turns, the longest the loop was held up, on the clock and
+// in the main thread's processor time. The second does not grow when other work crowds the
+// machine: it is what the loop's own work cost.
+class MainLoopWatch {
+public:
+    MainLoopWatch();
+    ~MainLoopWatch();
+    MainLoopWatch(const MainLoopWatch&) = delete;
+    MainLoopWatch& operator=(const MainLoopWatch&) = delete;
+    // In seconds, up to now.
+    double longestStall() const;
+    double longestBusy() const;
+    // Counts the time since the last turn as neither: for a caller that knows it was spent
+    // elsewhere, in the engine's own work before a signal, say.
+    void discount();
+
+private:
+    static int tick(void* watch);
+    unsigned source_;
+    double last_;
+    double lastBusy_;
+    double longest_ = 0;
+    double longestBusy_ = 0;
+};
+
 // A web view shown in a window of its own.
 struct ShownWebView {
     Strong<WKWebView> webView;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -118,6 +119,35 @@ std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines
 }
 
 std::string Child::standardError() const { return readFile(stderrPath_); }
+
+std::vector<int> descendantsNamed(int pid, const std::string& name) {
+    // Each process's parent and command name, from /proc/PID/stat: "PID (NAME) STATE PPID …".
+    std::multimap<int, int> children;
+    std::map<int, std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::string stat = readFile((entry.path() / "stat").string());
+        auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        int child = std::atoi(stat.c_str());
+        int parent = 0;
+        char state = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
+        children.emplace(parent, child);
+        names[child] = stat.substr(open + 1, close - open - 1);
+    }
+    std::vector<int> found, pending{pid};
+    while (!pending.empty()) {
+        int parent = pending.back();
+        pending.pop_back();
+        auto [begin, end] = children.equal_range(parent);
+        for (auto it = begin; it != end; ++it) {
+            if (names[it->second] == name) found.push_back(it->second);
+            pending.push_back(it->second);
+        }
+    }
+    return found;
+}
 
 namespace {
 

@@ -47,6 +47,9 @@ private:
 // The lines of `lines` that start with `prefix`.
 std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines, const std::string& prefix);
 
+// The processes below `pid` (children, their children, …) whose command name is `name`.
+std::vector<int> descendantsNamed(int pid, const std::string& name);
+
 // Sends the window of process `pid` the request that a window manager sends when the user
 // presses its close button (WM_DELETE_WINDOW). Returns whether a window was found.
 bool requestWindowClose(int pid, std::chrono::milliseconds timeout);

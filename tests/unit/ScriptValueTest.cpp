@@ -7,8 +7,10 @@
 #include <jsc/jsc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,50 @@ TEST_F(ScriptValueTest, ConvertsDeepNestingWithoutRecursion) {
         EXPECT_EQ(describe(levels.back().get()), "\"bottom\"") << wrap;
         for (auto& level : levels) level = nullptr;
     }
+}
+
+// Visiting every place would take many seconds; the sanitizers slow what little is done tenfold.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kSecondsForTenMillionHoles = 5;
+#else
+constexpr double kSecondsForTenMillionHoles = 0.5;
+#endif
+
+TEST_F(ScriptValueTest, AnArrayCostsWhatItHoldsNotTheLengthItDeclares) {
+    const std::string sparse = "(() => { const a = []; a.length = 1e7; a[5] = 'five'; a[9999999] = true; "
+                               "a.name = 'not an element'; return a; })()";
+    JSCValue* value = jsc_context_evaluate(context_, sparse.c_str(), -1);
+    double started = threadSeconds();
+    Strong<NSObject> object = foundationObjectFromScriptValue(value);
+    double took = threadSeconds() - started;
+    g_object_unref(value);
+    auto* array = dynamic_cast<NSArray*>(object.get());
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(array->count(), 10000000u);
+    EXPECT_EQ(describe(array->objectAtIndex(5)), "\"five\"");
+    EXPECT_EQ(describe(array->objectAtIndex(9999999)), "true");
+    for (std::size_t hole : {0u, 4u, 6u, 9999998u}) EXPECT_EQ(array->objectAtIndex(hole), NSNull::null()) << hole;
+    EXPECT_THROW(array->objectAtIndex(10000000), std::out_of_range);
+    EXPECT_LT(took, kSecondsForTenMillionHoles) << "the holes were visited";
+
+    // Holes among elements, and elements with no Foundation form, read as NSNull alike.
+    EXPECT_EQ(describe(convert("(() => { const a = [1, , undefined, () => 0, 5]; a[8] = 'x'; return a; })()").get()),
+              "[1,null,null,null,5,null,null,null,\"x\"]");
+}
+
+TEST_F(ScriptValueTest, ConvertsASliceAtATimeToTheSameResult) {
+    const std::string script = "(() => { const list = Array.from({length: 3000}, (_, i) => ({i, s: 's' + i})); "
+                               "const holey = []; holey[70000] = list; holey[2] = 'x'.repeat(600000) + '\\uD800'; "
+                               "return {holey, deep: [[[list]]]}; })()";
+    std::string whole = describe(convert(script).get());
+
+    JSCValue* value = jsc_context_evaluate(context_, script.c_str(), -1);
+    ScriptValueConversion conversion(value);
+    g_object_unref(value);  // the conversion holds it
+    int slices = 1;
+    while (!conversion.advance(std::chrono::steady_clock::now())) ++slices;  // the least work each time
+    EXPECT_GT(slices, 100);
+    EXPECT_EQ(describe(conversion.result().get()), whole);
 }
 
 TEST_F(ScriptValueTest, TurnsReferencesBackToAnEnclosingValueIntoNull) {
