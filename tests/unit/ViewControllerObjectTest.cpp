@@ -116,13 +116,13 @@ TEST(ViewControllerObject, GetterHandsOutAnAutoreleasedReference) {
     EXPECT_EQ(webView->retainCount(), 2u);
 }
 
-// A bundle that runs `onRetain` when it is retained, as the superclass's initialiser does when it
-// keeps the bundle.
+// A bundle that runs `onRetain` each time it is retained, as the superclass's initialiser does
+// when it keeps the bundle.
 class BundleThatActsWhenKept : public NSBundle {
 public:
     BundleThatActsWhenKept() : NSBundle("/nonexistent/Test.app") {}
     id retain() override {
-        if (auto action = std::exchange(onRetain, nullptr)) action();
+        if (onRetain) onRetain();
         return NSBundle::retain();
     }
     std::function<void()> onRetain;
@@ -142,7 +142,9 @@ TEST(ViewControllerObject, AWebViewSetWhileTheSuperclassInitialisesStaysSet) {
         {"initWithNibName:bundle:",
          [&](ViewController* allocated) {
              bundle->onRetain = [&webView, allocated] { allocated->setWebView(webView.get()); };
-             return allocated->initWithNibNameBundle(nullptr, bundle.get());
+             id initialised = allocated->initWithNibNameBundle(nullptr, bundle.get());
+             bundle->onRetain = nullptr;
+             return initialised;
          }},
     };
     for (auto& [name, initialise] : initialisers) {
