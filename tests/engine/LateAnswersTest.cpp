@@ -37,7 +37,8 @@ TEST_F(LateAnswers, AfterTheControllerAndTheWindowHaveGone) {
         webView->release();  // the controller holds the web view now
         window->setContentViewController(controller.get());  // shows its view: the page loads
         window->makeKeyAndOrderFront(nullptr);
-        ASSERT_TRUE(engine::runUntil([&] { return services.stateQueries.size() == 1; }));
+        // Generous bounds: under AddressSanitizer on a busy machine the load takes tens of seconds.
+        ASSERT_TRUE(engine::runUntil([&] { return services.stateQueries.size() == 1; }, 60));
         // The user content controller holds its handler, the controller: let it go, as the
         // platform does when the web view goes.
         webView->configuration()->userContentController()->removeScriptMessageHandlerForName(
@@ -52,7 +53,7 @@ TEST_F(LateAnswers, AfterTheControllerAndTheWindowHaveGone) {
     services.stateQueries[0].handler(makeObject<SFSafariExtensionState>(true).get(), nullptr);
     services.stateQueries[0].handler = nullptr;
     webView = nullptr;  // from here on only the answer's blocks hold it
-    EXPECT_TRUE(engine::runUntil([&] { return evaluations == 1; }, 5));
+    EXPECT_TRUE(engine::runUntil([&] { return evaluations == 1; }, 30));
     EXPECT_EQ(watched.get(), nullptr) << "the page update has let go of the web view, its last holder";
     engine::runFor(0.5);  // the engine finishes the evaluation on a web view that has gone
 }

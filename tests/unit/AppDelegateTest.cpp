@@ -15,6 +15,9 @@ TEST(AppDelegate, PublishesItsOperationsInOrderAndNothingElse) {
     EXPECT_EQ(published, (std::vector<std::string>{"applicationDidFinishLaunching:",
                                                     "applicationShouldTerminateAfterLastWindowClosed:", "init"}));
     EXPECT_EQ(AppDelegate::description.superclass, &NSObject::description);
+    std::vector<std::string> protocols(AppDelegate::description.protocols.begin(),
+                                       AppDelegate::description.protocols.end());
+    EXPECT_EQ(protocols, std::vector<std::string>{"NSApplicationDelegate"});
     EXPECT_EQ(NSClassFromString("AppDelegate"), &AppDelegate::description);
 }
 

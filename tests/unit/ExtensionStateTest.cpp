@@ -91,6 +91,28 @@ INSTANTIATE_TEST_SUITE_P(ExtensionState, ShowCall,
                                          Answer{false, {12, 99, 99}, "show(false, false)"},
                                          Answer{false, {10, 14, 0}, "show(false, false)"}));
 
+// A state that, once read, makes the running system an earlier one.
+class StateThatMovesTheSystemBack : public SFSafariExtensionState {
+public:
+    explicit StateThatMovesTheSystemBack(StandIn::Settings* settings) : SFSafariExtensionState(YES), settings_(settings) {}
+    BOOL isEnabled() const override {
+        settings_->osVersion = {12, 0, 0};
+        return SFSafariExtensionState::isEnabled();
+    }
+
+private:
+    StandIn::Settings* settings_;
+};
+
+TEST_F(ExtensionState, TheSystemIsTestedBeforeTheStateIsRead) {
+    runningSystem({13, 0, 0});
+    controller->webViewDidFinishNavigation(webView.get(), nullptr);
+    services.stateQueries[0].handler(makeObject<StateThatMovesTheSystemBack>(&settings).get(), nullptr);
+    MainQueue::runPending();
+    ASSERT_EQ(webView->evaluations.size(), 1u);
+    EXPECT_EQ(webView->evaluations[0].script, "show(true, true)") << "the version test came after the state was read";
+}
+
 TEST_F(ExtensionState, AnErrorOrNoStateShowsNothing) {
     auto error = makeObject<NSError>("SFErrorDomain", 1, "no");
     std::pair<Strong<SFSafariExtensionState>, Strong<NSError>> answers[] = {

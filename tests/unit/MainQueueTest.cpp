@@ -62,6 +62,48 @@ TEST(MainQueue, ABlockPostedFromTheMainThreadRunsAfterTheCurrentOneReturns) {
     EXPECT_EQ(events, (std::vector<std::string>{"posted", "first starts", "first returns", "second runs"}));
 }
 
+// Ends a main loop that nothing else ends, and says so.
+struct Watchdog {
+    GMainLoop* loop;
+    bool fired = false;
+    static gboolean fire(gpointer data) {
+        auto* watchdog = static_cast<Watchdog*>(data);
+        watchdog->fired = true;
+        g_main_loop_quit(watchdog->loop);
+        return G_SOURCE_REMOVE;
+    }
+};
+
+TEST(MainQueue, ABlockPostedFromAnotherThreadWakesTheSleepingMainLoop) {
+    MainQueue::attachToMainContext();
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    // Correct takes microseconds; a lost wake-up waits for some unrelated event, and here only
+    // the watchdog comes.
+    constexpr auto kBound = std::chrono::seconds(2);
+    for (int round = 0; round < 3 && !HasFailure(); ++round) {
+        Watchdog watchdog{loop};
+        guint watchdogSource = g_timeout_add_seconds(5, &Watchdog::fire, &watchdog);
+        std::chrono::steady_clock::time_point posted;
+        std::chrono::steady_clock::duration took = std::chrono::hours(1);
+        std::thread poster([&] {
+            // Long enough for the main thread to be asleep in its loop when the block comes.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            posted = std::chrono::steady_clock::now();
+            dispatch_async(dispatch_get_main_queue(), [&] {
+                took = std::chrono::steady_clock::now() - posted;
+                g_main_loop_quit(loop);
+            });
+        });
+        g_main_loop_run(loop);
+        poster.join();
+        if (!watchdog.fired) g_source_remove(watchdogSource);
+        MainQueue::runPending();  // a block that the loop missed runs now, while what it uses lives
+        EXPECT_FALSE(watchdog.fired) << "round " << round << ": the block did not wake the main loop";
+        EXPECT_LT(took, kBound) << "round " << round;
+    }
+    g_main_loop_unref(loop);
+}
+
 TEST(MainQueue, LetsGoOfABlockOnceItHasRun) {
     auto captured = makeObject<NSObject>();
     dispatch_async(dispatch_get_main_queue(), [captured] {});

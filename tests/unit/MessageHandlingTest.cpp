@@ -14,9 +14,11 @@ namespace {
 class MessageHandling : public testing::Test {
 protected:
     void SetUp() override { MainQueue::runPending(); }
-    void post(Strong<NSObject> body) {
+    // Delivers a message with `body`, and hands it back.
+    Strong<WKScriptMessage> post(Strong<NSObject> body) {
         auto message = makeObject<WKScriptMessage>(std::move(body), NSString::withUTF8("controller"), nullptr);
         controller->userContentControllerDidReceiveScriptMessage(userContent.get(), message.get());
+        return message;
     }
 
     FakeExtensionServices services;
@@ -65,8 +67,14 @@ TEST_F(MessageHandling, EachRequestTextSendsARequestOfItsOwn) {
 
 TEST_F(MessageHandling, TheSettingsHandlerHoldsNothing) {
     std::size_t controllerCount = controller->retainCount();
-    post(NSString::withUTF8("open-preferences"));
+    std::size_t userContentCount = userContent->retainCount();
+    auto text = NSString::withUTF8("open-preferences");
+    auto message = post(text);
+    ASSERT_EQ(services.preferencesRequests.size(), 1u);
     EXPECT_EQ(controller->retainCount(), controllerCount);
+    EXPECT_EQ(userContent->retainCount(), userContentCount);
+    EXPECT_EQ(message->retainCount(), 1u) << "only the test holds the message";
+    EXPECT_EQ(text->retainCount(), 2u) << "only the test and the message hold its text";
     EXPECT_EQ(services.preferencesRequests[0].handler.object()->retainCount(), 1u);
 }
 

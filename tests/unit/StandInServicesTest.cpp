@@ -26,7 +26,8 @@ protected:
 
     struct Answer {
         std::mutex mutex;
-        std::condition_variable arrived;
+        std::condition_variable changed;
+        bool callReturned = false;
         bool answered = false;
         bool onMainThread = true;
         bool insideTheCall = true;
@@ -34,23 +35,26 @@ protected:
         std::string error;
     };
 
-    // Asks for the state of `identifier` and waits up to `wait` for the answer.
+    // Asks for the state of `identifier` and waits up to `wait` for the answer. The handler
+    // waits until the call has returned: a handler run inside the call would wait in vain, and
+    // so is told apart from one that merely runs early on another thread.
     std::shared_ptr<Answer> askState(const std::string& identifier, std::chrono::milliseconds wait) {
         auto answer = std::make_shared<Answer>();
-        auto calling = std::make_shared<bool>(true);
         SFSafariExtensionManager::getStateOfSafariExtensionWithIdentifierCompletionHandler(
-            NSString::withUTF8(identifier).get(), [answer, calling](SFSafariExtensionState* state, NSError* error) {
-                std::lock_guard lock(answer->mutex);
+            NSString::withUTF8(identifier).get(), [answer](SFSafariExtensionState* state, NSError* error) {
+                std::unique_lock lock(answer->mutex);
+                answer->changed.wait_for(lock, std::chrono::seconds(2), [&] { return answer->callReturned; });
                 answer->answered = true;
                 answer->onMainThread = isMainThread();
-                answer->insideTheCall = *calling;
+                answer->insideTheCall = !answer->callReturned;
                 if (state) answer->enabled = state->isEnabled();
                 if (error) answer->error = error->localizedDescription();
-                answer->arrived.notify_all();
+                answer->changed.notify_all();
             });
-        *calling = false;
         std::unique_lock lock(answer->mutex);
-        answer->arrived.wait_for(lock, wait, [&] { return answer->answered; });
+        answer->callReturned = true;
+        answer->changed.notify_all();
+        answer->changed.wait_for(lock, wait, [&] { return answer->answered; });
         return answer;
     }
 

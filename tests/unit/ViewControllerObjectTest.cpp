@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 Strong<ViewController> madeWithCoder(NSCoder* coder);
@@ -113,15 +116,44 @@ TEST(ViewControllerObject, GetterHandsOutAnAutoreleasedReference) {
     EXPECT_EQ(webView->retainCount(), 2u);
 }
 
+// A bundle that runs `onRetain` each time it is retained, as the superclass's initialiser does
+// when it keeps the bundle.
+class BundleThatActsWhenKept : public NSBundle {
+public:
+    BundleThatActsWhenKept() : NSBundle("/nonexistent/Test.app") {}
+    id retain() override {
+        if (onRetain) onRetain();
+        return NSBundle::retain();
+    }
+    std::function<void()> onRetain;
+};
+
 TEST(ViewControllerObject, AWebViewSetWhileTheSuperclassInitialisesStaysSet) {
-    auto* allocated = static_cast<ViewController*>(ViewController::description.allocate());
     auto webView = makeObject<RecordingWebView>();
     auto coder = makeObject<TestCoder>();
-    coder->duringDecode = [&] { allocated->setWebView(webView.get()); };
-    auto controller = Strong<ViewController>::adopt(static_cast<ViewController*>(allocated->initWithCoder(coder.get())));
-    ASSERT_TRUE(controller);
-    AutoreleasePool pool;
-    EXPECT_EQ(controller->webView(), webView.get());
+    auto bundle = makeObject<BundleThatActsWhenKept>();
+    using Initialiser = std::function<id(ViewController*)>;
+    std::pair<const char*, Initialiser> initialisers[] = {
+        {"initWithCoder:",
+         [&](ViewController* allocated) {
+             coder->duringDecode = [&webView, allocated] { allocated->setWebView(webView.get()); };
+             return allocated->initWithCoder(coder.get());
+         }},
+        {"initWithNibName:bundle:",
+         [&](ViewController* allocated) {
+             bundle->onRetain = [&webView, allocated] { allocated->setWebView(webView.get()); };
+             id initialised = allocated->initWithNibNameBundle(nullptr, bundle.get());
+             bundle->onRetain = nullptr;
+             return initialised;
+         }},
+    };
+    for (auto& [name, initialise] : initialisers) {
+        auto* allocated = static_cast<ViewController*>(ViewController::description.allocate());
+        auto controller = Strong<ViewController>::adopt(static_cast<ViewController*>(initialise(allocated)));
+        ASSERT_TRUE(controller) << name;
+        AutoreleasePool pool;
+        EXPECT_EQ(controller->webView(), webView.get()) << name;
+    }
 }
 
 TEST(ViewControllerObject, NibNameIsPassedOnAsNoneOrAnEqualString) {
