@@ -166,6 +166,11 @@ NSObject* onlyElementOf(NSObject* object) {
 }
 
 TEST_F(ScriptValueTest, ConvertsDeepNestingWithoutRecursion) {
+#if defined(__SANITIZE_THREAD__)
+    // A hundred thousand levels make the engine collect garbage too, and under ThreadSanitizer its
+    // collector then hangs or faults on a thread of its own, now and then (as above).
+    GTEST_SKIP() << "the engine's collector and ThreadSanitizer's signal handling deadlock";
+#endif
     const std::string depth = "100000";
     for (const char* wrap : {"[v]", "{next: v}"}) {
         std::string script =
