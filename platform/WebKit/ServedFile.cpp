@@ -114,11 +114,6 @@ int openCanonical(const std::string& path) {
     return walk(root.get(), path, O_PATH, false);
 }
 
-std::string canonical(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? resolved : "";
-}
-
 // `path` relative to the canonical `folder`, when it names a place at or below it: by its
 // spelling, or else through an enclosing folder that is `folder` by another name (a path given
 // through a symbolic link to the folder, say). Either way the result is only ever opened beneath
@@ -279,6 +274,11 @@ std::string mimeTypeByExtension(const std::string& name) {
 }
 
 }  // namespace
+
+std::string canonical(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? resolved : "";
+}
 
 int openBeneath(int folder, const std::string& relative, Resolver resolver) {
     constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;

@@ -19,6 +19,9 @@ namespace ServedFile {
 // once; the request is finished later, on the main thread.
 void respond(WebKitURISchemeRequest* request, const std::string& scope, const std::string& path);
 
+// The canonical path of `path`: absolute, symbolic links resolved; empty when it does not exist.
+std::string canonical(const std::string& path);
+
 // How a path is resolved beneath a folder: by the kernel (openat2 with RESOLVE_BENEATH), or by a
 // walk of our own, one component at a time with O_NOFOLLOW, for kernels without openat2.
 enum class Resolver { kernel, walk };

@@ -6,8 +6,6 @@
 
 #include <webkit/webkit.h>
 
-#include <climits>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -21,13 +19,6 @@ constexpr char kScopeKey[] = "brindlo-read-access";       // on a web view: its 
 constexpr char kRegisteredKey[] = "brindlo-file-scheme";  // on a web context: the scheme is served
 
 // Checking a request against the read access
-
-// The canonical path of `path`: absolute, symbolic links resolved; empty when it does not exist.
-std::string canonical(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (!realpath(path.c_str(), resolved)) return {};
-    return resolved;
-}
 
 // The file path a served URL names, decoded; empty when it names none. GLib refuses an encoded
 // slash or NUL, so "..%2f" cannot hide a parent step from the open beneath the folder. A host, if any, is
@@ -173,7 +164,7 @@ void prepare(WebKitWebView* view) {
 }
 
 void setReadAccess(WebKitWebView* view, const std::string& path) {
-    g_object_set_data_full(G_OBJECT(view), kScopeKey, new std::string(canonical(path)),
+    g_object_set_data_full(G_OBJECT(view), kScopeKey, new std::string(ServedFile::canonical(path)),
                            [](gpointer data) { delete static_cast<std::string*>(data); });
 }
 
